@@ -1,0 +1,28 @@
+// What the installation engine needs of the window it runs under: the
+// status field, the progress bar, message boxes, the cursor, the "Delete
+// processed archives" box and repaints. The main window implements these on
+// Windows; the native tests implement them with a recorder.
+#ifndef KVET_HOST_H
+#define KVET_HOST_H
+
+typedef void *HostWindow;
+
+// Shows StatusText in the status field.
+void HostShowStatus(HostWindow window);
+// Repaints the status field, or the whole window, at once.
+void HostRepaintStatus(HostWindow window);
+void HostRepaintWindow(HostWindow window);
+// Moves the progress bar. A step during a run may be drawn later, when
+// drawing it would show; a final position is always drawn at once.
+void HostProgressStep(HostWindow window, long position);
+void HostSetProgress(HostWindow window, long position);
+// The wait cursor during a run, the arrow otherwise.
+void HostSetWaitCursor(int wait);
+int HostDeleteArchivesTicked(HostWindow window);
+// A message box owned by the window, with an OK button only.
+void HostMessage(HostWindow window, const char *text, const char *caption);
+void HostEnableUninstall(HostWindow window, int enabled);
+// Starts a command line without waiting for it (the registry import).
+void HostStartCommand(const char *commandLine);
+
+#endif

@@ -1,0 +1,54 @@
+// The thin layer between KVET's portable logic and the operating system:
+// files, directories, the current directory, disk geometry and run-time
+// library loading. Implemented by platform_win.cpp (Win32) and
+// platform_posix.cpp (the native build the unit tests run on). No window
+// system here: the window side talks to the engine through install/host.h.
+#ifndef KVET_PLATFORM_H
+#define KVET_PLATFORM_H
+
+#include <stddef.h>
+
+#if defined(_WIN32)
+#define PATH_SEPARATOR '\\'
+#else
+#define PATH_SEPARATOR '/'
+#endif
+
+// The longest path the program joins or passes on (MAX_PATH on Windows).
+#define KVET_PATH_SIZE 260
+
+// The process's current directory. Returns 1 on success, 0 when it cannot
+// be read or does not fit size.
+int PlatformCurrentDirectory(char *buffer, size_t size);
+
+// Whether the file can be opened for reading (opened and closed at once).
+int PlatformFileReadable(const char *path);
+
+// Reads a whole file into a fresh block (caller frees with free()); a zero
+// byte is appended after the data. Returns 1 on success.
+int PlatformReadWholeFile(const char *path, char **data, size_t *size);
+
+// Writes data to path (created or truncated). Returns 1 on success.
+int PlatformWriteWholeFile(const char *path, const char *data, size_t size);
+
+// Moves from over to, replacing to in one step. Returns 1 on success.
+int PlatformReplaceFile(const char *from, const char *to);
+
+int PlatformDeleteFile(const char *path);
+int PlatformRemoveDirectory(const char *path);
+
+// Free clusters and geometry of the drive whose root is given, as the
+// platform reports them. Returns 1 on success.
+int PlatformDiskGeometry(const char *root, unsigned long *sectorsPerCluster,
+                         unsigned long *bytesPerSector, unsigned long *freeClusters);
+
+// Full command that starts the system's Registry Editor (without arguments),
+// quoted if needed. Returns 1 on success.
+int PlatformRegistryEditor(char *buffer, size_t size);
+
+// Run-time library loading: by full path on Windows, by name natively.
+void *PlatformLoadLibrary(const char *name);
+void *PlatformLibrarySymbol(void *library, const char *name);
+void PlatformFreeLibrary(void *library);
+
+#endif

@@ -1,0 +1,132 @@
+// POSIX side of the platform layer: what the native build (unit tests, the
+// packager) needs of the system.
+#include "platform.h"
+
+#include <dlfcn.h>
+#include <errno.h>
+#include <fcntl.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+
+#include "text.h"
+
+int PlatformCurrentDirectory(char *buffer, size_t size)
+{
+    if (getcwd(buffer, size) == NULL) {
+        if (size)
+            buffer[0] = '\0';
+        return 0;
+    }
+    return 1;
+}
+
+int PlatformFileReadable(const char *path)
+{
+    int fd = open(path, O_RDONLY);
+    if (fd < 0)
+        return 0;
+    close(fd);
+    return 1;
+}
+
+int PlatformReadWholeFile(const char *path, char **data, size_t *size)
+{
+    FILE *file = fopen(path, "rb");
+    struct stat info;
+    char *block;
+    size_t got;
+
+    *data = NULL;
+    *size = 0;
+    if (!file)
+        return 0;
+    if (fstat(fileno(file), &info) != 0 || !S_ISREG(info.st_mode)) {
+        fclose(file);
+        return 0;
+    }
+    block = (char *)malloc((size_t)info.st_size + 1);
+    if (!block) {
+        fclose(file);
+        return 0;
+    }
+    got = fread(block, 1, (size_t)info.st_size, file);
+    fclose(file);
+    if (got != (size_t)info.st_size) {
+        free(block);
+        return 0;
+    }
+    block[got] = '\0';
+    *data = block;
+    *size = got;
+    return 1;
+}
+
+int PlatformWriteWholeFile(const char *path, const char *data, size_t size)
+{
+    FILE *file = fopen(path, "wb");
+    int ok;
+    if (!file)
+        return 0;
+    ok = fwrite(data, 1, size, file) == size;
+    ok = (fflush(file) == 0) && ok;
+    ok = (fclose(file) == 0) && ok;
+    return ok;
+}
+
+int PlatformReplaceFile(const char *from, const char *to)
+{
+    return rename(from, to) == 0;
+}
+
+int PlatformDeleteFile(const char *path)
+{
+    struct stat info;
+    // DeleteFile removes files only; keep that so a log naming a directory
+    // as a file cannot empty anything.
+    if (lstat(path, &info) != 0 || S_ISDIR(info.st_mode))
+        return 0;
+    return unlink(path) == 0;
+}
+
+int PlatformRemoveDirectory(const char *path)
+{
+    return rmdir(path) == 0;
+}
+
+int PlatformDiskGeometry(const char *root, unsigned long *sectorsPerCluster,
+                         unsigned long *bytesPerSector, unsigned long *freeClusters)
+{
+    struct statvfs info;
+    if (statvfs(root, &info) != 0)
+        return 0;
+    *sectorsPerCluster = 1;
+    *bytesPerSector = (unsigned long)info.f_frsize;
+    *freeClusters = (unsigned long)info.f_bavail;
+    return 1;
+}
+
+int PlatformRegistryEditor(char *buffer, size_t size)
+{
+    // There is no Registry Editor here; the command is only ever recorded.
+    return CopyText(buffer, size, "regedit");
+}
+
+void *PlatformLoadLibrary(const char *name)
+{
+    return dlopen(name, RTLD_NOW | RTLD_LOCAL);
+}
+
+void *PlatformLibrarySymbol(void *library, const char *name)
+{
+    return dlsym(library, name);
+}
+
+void PlatformFreeLibrary(void *library)
+{
+    if (library)
+        dlclose(library);
+}

@@ -1,0 +1,42 @@
+// Bounded text helpers; see text.h.
+#include "text.h"
+
+#include <stdarg.h>
+#include <stdio.h>
+#include <string.h>
+
+#include "platform.h"
+
+int CopyText(char *dst, size_t size, const char *src)
+{
+    size_t len = strlen(src);
+    if (size == 0)
+        return 0;
+    if (len >= size) {
+        dst[0] = '\0';
+        return 0;
+    }
+    memmove(dst, src, len + 1);
+    return 1;
+}
+
+int FormatText(char *dst, size_t size, const char *format, ...)
+{
+    va_list args;
+    int written;
+    if (size == 0)
+        return 0;
+    va_start(args, format);
+    written = vsnprintf(dst, size, format, args);
+    va_end(args);
+    if (written < 0 || (size_t)written >= size) {
+        dst[0] = '\0';
+        return 0;
+    }
+    return 1;
+}
+
+int JoinPath(char *dst, size_t size, const char *dir, const char *name)
+{
+    return FormatText(dst, size, "%s%c%s", dir, PATH_SEPARATOR, name);
+}

@@ -1,0 +1,27 @@
+// Bounded text helpers. Every write into a fixed buffer goes through these:
+// they never overrun, always terminate, and tell the caller when the text did
+// not fit, so nothing is cut silently.
+#ifndef KVET_TEXT_H
+#define KVET_TEXT_H
+
+#include <stddef.h>
+
+#if defined(__GNUC__)
+#define KVET_PRINTF(fmt, args) __attribute__((format(printf, fmt, args)))
+#else
+#define KVET_PRINTF(fmt, args)
+#endif
+
+// Copies src into dst (size bytes with terminator). Returns 1 when it fitted,
+// 0 when it did not; dst then holds the empty text, never a cut one.
+int CopyText(char *dst, size_t size, const char *src);
+
+// snprintf into dst; returns 1 when the whole text fitted, 0 otherwise (dst
+// then holds the empty text).
+int FormatText(char *dst, size_t size, const char *format, ...) KVET_PRINTF(3, 4);
+
+// Joins a directory and a name with the platform's separator ("%s\%s" on
+// Windows). Returns 1 when it fitted, 0 otherwise.
+int JoinPath(char *dst, size_t size, const char *dir, const char *name);
+
+#endif

@@ -1,0 +1,14 @@
+// Definitions of the program-wide state declared in state.h.
+#include "state.h"
+
+SetupSettingsRecord SetupSettings;
+char SourceDir[KVET_TEXT_SIZE];
+char SettingsPath[KVET_PATH_SIZE];
+char LogPath[KVET_PATH_SIZE];
+char StatusText[KVET_STATUS_SIZE];
+long ProgressCount;
+EntryTable DirTable;
+EntryTable FileTable;
+long DirCount;
+long FileCount;
+char LastArchive[KVET_PATH_SIZE];

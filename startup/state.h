@@ -1,0 +1,51 @@
+// Program-wide state: the one small set of variables that live from start-up
+// to shutdown and that the parts of the program share. Everything else takes
+// its inputs as parameters.
+#ifndef KVET_STATE_H
+#define KVET_STATE_H
+
+#include "platform.h"
+
+// Text values of the settings file and what the program joins from them.
+// Values read from the file keep their 128 (64 for the archive) characters;
+// joined paths, the registry command and the title are sized to hold their
+// parts whole, so nothing joined is ever cut.
+#define KVET_TEXT_SIZE 128
+#define KVET_ARCHIVE_NAME_SIZE 64
+#define KVET_COMMAND_SIZE (2 * KVET_PATH_SIZE + 8)
+#define KVET_TITLE_SIZE (KVET_TEXT_SIZE + 16)
+// Status lines name volumes and entries, which may be as long as a path.
+#define KVET_STATUS_SIZE (KVET_PATH_SIZE + 128)
+
+struct SetupSettingsRecord {
+    char DestinationPath[KVET_TEXT_SIZE];
+    char ReleaseName[KVET_TEXT_SIZE];
+    char ArchiveName[KVET_ARCHIVE_NAME_SIZE];
+    char NfoPath[KVET_PATH_SIZE];
+    char RegistryCommand[KVET_COMMAND_SIZE];
+    char MusicPath[KVET_PATH_SIZE];
+    long NeededMegabytes;
+    long ExpectedFileCount;
+    char WindowTitle[KVET_TITLE_SIZE];
+};
+
+// A table of entry names as the archive stores them. It starts with room
+// for `Capacity` slots and grows when an archive set holds more.
+struct EntryTable {
+    char (*Slots)[KVET_PATH_SIZE];
+    long Capacity;
+};
+
+extern SetupSettingsRecord SetupSettings;
+extern char SourceDir[KVET_TEXT_SIZE];
+extern char SettingsPath[KVET_PATH_SIZE];
+extern char LogPath[KVET_PATH_SIZE];
+extern char StatusText[KVET_STATUS_SIZE];
+extern long ProgressCount;
+extern EntryTable DirTable;
+extern EntryTable FileTable;
+extern long DirCount;
+extern long FileCount;
+extern char LastArchive[KVET_PATH_SIZE];
+
+#endif

@@ -1,0 +1,29 @@
+// The unrar library's published header, dll.hpp, with what it expects
+// around it. On Windows it takes HANDLE, UINT and the calling conventions
+// from <windows.h> (the entry points are stdcall on 32-bit Windows, so the
+// real definitions matter); elsewhere it defines them itself under _UNIX.
+#ifndef KVET_UNRAR_API_H
+#define KVET_UNRAR_API_H
+
+#if defined(_WIN32)
+#include <windows.h>
+#elif !defined(_UNIX)
+#define _UNIX
+#endif
+#include "dll.hpp"
+
+// The entry points the program resolves, in the order it resolves them.
+struct ExtractionLibrary {
+    void *Module;
+    HANDLE(PASCAL *OpenArchive)(struct RAROpenArchiveData *data);
+    int(PASCAL *CloseArchive)(HANDLE archive);
+    int(PASCAL *ReadHeader)(HANDLE archive, struct RARHeaderData *header);
+    int(PASCAL *ProcessFile)(HANDLE archive, int operation, char *destPath, char *destName);
+    void(PASCAL *SetChangeVolProc)(HANDLE archive, CHANGEVOLPROC proc);
+    void(PASCAL *SetProcessDataProc)(HANDLE archive, PROCESSDATAPROC proc);
+    void(PASCAL *SetPassword)(HANDLE archive, char *password);
+};
+
+extern ExtractionLibrary Unrar;
+
+#endif

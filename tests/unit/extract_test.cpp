@@ -1,0 +1,361 @@
+// The extraction run against the real unrar library, on archives made by
+// the real rar command and on damaged copies of them.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <set>
+#include <string>
+
+#include "entries.h"
+#include "extract.h"
+#include "host_recorder.h"
+#include "install_log.h"
+#include "profile.h"
+#include "state.h"
+#include "test_support.h"
+#include "text.h"
+
+namespace {
+
+class Extraction : public ::testing::Test {
+protected:
+    ScratchDir Dir;
+    std::string Content, Release, Destination;
+
+    void SetUp() override
+    {
+        BindRealLibrary();
+        ResetRecorder();
+        ReleaseEntryTables();
+        ASSERT_TRUE(ReserveEntryTables());
+        Content = Dir / "content";
+        Release = Dir / "release";
+        Destination = Dir / "dest";
+        MakeDirs(Content);
+        MakeDirs(Release);
+        MakeDirs(Destination);
+        ASSERT_TRUE(CopyText(SourceDir, sizeof SourceDir, Release.c_str()));
+        ASSERT_TRUE(JoinPath(LogPath, sizeof LogPath, SourceDir, LOG_FILE_NAME));
+        memset(&SetupSettings, 0, sizeof SetupSettings);
+        CopyText(SetupSettings.DestinationPath, sizeof SetupSettings.DestinationPath,
+                 Destination.c_str());
+        SetupSettings.ExpectedFileCount = 77;
+    }
+
+    void AddContent(const std::string &name, const std::string &data)
+    {
+        std::string path = Content + "/" + name;
+        MakeDirs(path.substr(0, path.rfind('/')));
+        WriteFile(path, data);
+    }
+
+    // Archives Content into Release/name with extra rar switches.
+    void Pack(const std::string &name, const std::string &switches = "")
+    {
+        ASSERT_EQ(Shell("cd " + Quote(Content) + " && rar a -r -idq -m0 " + switches + " " +
+                        Quote(Release + "/" + name) + " . >/dev/null"),
+                  0);
+    }
+
+    int Install(const std::string &archive)
+    {
+        return RunInstall(NULL, (Release + "/" + archive).c_str(), Destination.c_str());
+    }
+
+    std::string Log() { return ReadFile(Release + "/Install.log"); }
+};
+
+// Random-looking bytes that do not compress, so volumes split where asked.
+std::string Noise(size_t size, unsigned seed)
+{
+    std::string data(size, '\0');
+    for (size_t i = 0; i < size; i++) {
+        seed = seed * 1103515245u + 12345u;
+        data[i] = (char)(seed >> 16);
+    }
+    return data;
+}
+
+TEST_F(Extraction, SingleVolumeWithNestedDirectories)
+{
+    AddContent("top.txt", "top");
+    AddContent("a/b/c/deep.bin", Noise(5000, 1));
+    AddContent("a/side.txt", "side");
+    Pack("one.rar");
+    Recorder.DeleteArchives = true;
+
+    ASSERT_EQ(Install("one.rar"), 1);
+
+    EXPECT_EQ(ListTree(Destination), ListTree(Content));
+    EXPECT_EQ(ReadFile(Destination + "/a/b/c/deep.bin"), Noise(5000, 1));
+    EXPECT_EQ(Recorder.Statuses.front(), "Installing");
+    EXPECT_EQ(Recorder.Statuses.back(), "Processing file: [ " + Release + "/one.rar ]");
+    EXPECT_EQ(Recorder.ProgressSteps, (std::vector<long>{1, 2, 3}));
+    EXPECT_EQ(Recorder.ProgressSets, std::vector<long>{77}); // the full bar
+    EXPECT_TRUE(Recorder.Boxes.empty());
+    EXPECT_EQ(Recorder.WaitCursor, 0);
+    EXPECT_FALSE(Exists(Release + "/one.rar")); // deleted after the log
+    EXPECT_EQ(FileCount, -1);
+    EXPECT_EQ(DirCount, -1);
+    // rar stores directories after their contents; the log lists the one
+    // extracted last first.
+    Profile log;
+    ProfileLoad(&log, LogPath);
+    char value[260];
+    ProfileGetString(&log, "Dirs", "0", "", value, sizeof value);
+    EXPECT_STREQ(value, "a");
+    ProfileGetString(&log, "BaseDir", "0", "", value, sizeof value);
+    EXPECT_EQ(std::string(value), Destination);
+    ProfileFree(&log);
+    EXPECT_TRUE(Recorder.Commands.empty());
+}
+
+TEST_F(Extraction, StartsTheRegistryImportAfterSuccess)
+{
+    AddContent("x.txt", "x");
+    Pack("one.rar");
+    CopyText(SetupSettings.RegistryCommand, sizeof SetupSettings.RegistryCommand, "regedit \"r.reg\"");
+    ASSERT_EQ(Install("one.rar"), 1);
+    EXPECT_EQ(Recorder.Statuses.back(), "Updating registry");
+    EXPECT_EQ(Recorder.Commands, std::vector<std::string>{"regedit \"r.reg\""});
+    EXPECT_TRUE(Exists(Release + "/one.rar")); // box clear: nothing touched
+}
+
+class Volumes : public Extraction {
+protected:
+    void MakeThreeVolumes()
+    {
+        for (int i = 0; i < 12; i++)
+            AddContent("d" + std::to_string(i % 3) + "/f" + std::to_string(i) + ".bin",
+                       Noise(4000, (unsigned)i));
+        Pack("set.rar", "-v20k");
+        ASSERT_TRUE(Exists(Release + "/set.part3.rar"));
+        ASSERT_FALSE(Exists(Release + "/set.part4.rar"));
+    }
+    std::string Volume(int n) { return Release + "/set.part" + std::to_string(n) + ".rar"; }
+};
+
+TEST_F(Volumes, DeletesEachVolumeOnceTheNextIsReached)
+{
+    MakeThreeVolumes();
+    Recorder.DeleteArchives = true;
+    std::map<std::string, std::vector<bool>> seenAt; // volume -> which volumes existed
+    Recorder.OnStatus = [&](const std::string &status) {
+        for (int n = 1; n <= 3; n++) {
+            if (status == "Processing file: [ " + Volume(n) + " ]" && !seenAt.count(Volume(n)))
+                seenAt[Volume(n)] = {Exists(Volume(1)), Exists(Volume(2)), Exists(Volume(3))};
+        }
+    };
+    ASSERT_EQ(Install("set.part1.rar"), 1);
+    EXPECT_EQ(ListTree(Destination), ListTree(Content));
+    EXPECT_EQ(seenAt[Volume(1)], (std::vector<bool>{true, true, true}));
+    EXPECT_EQ(seenAt[Volume(2)], (std::vector<bool>{false, true, true}));
+    EXPECT_EQ(seenAt[Volume(3)], (std::vector<bool>{false, false, true}));
+    EXPECT_FALSE(Exists(Volume(3)));
+    EXPECT_TRUE(Exists(LogPath));
+}
+
+TEST_F(Volumes, ClearBoxTouchesNoVolume)
+{
+    MakeThreeVolumes();
+    ASSERT_EQ(Install("set.part1.rar"), 1);
+    EXPECT_TRUE(Exists(Volume(1)) && Exists(Volume(2)) && Exists(Volume(3)));
+    EXPECT_EQ(Recorder.ProgressSteps.size(), 12u);
+}
+
+TEST_F(Volumes, AsksForAMissingVolumeUntilItIsThere)
+{
+    MakeThreeVolumes();
+    ASSERT_EQ(rename(Volume(2).c_str(), (Dir / "away.rar").c_str()), 0);
+    int asked = 0;
+    Recorder.OnBox = [&](const RecordedBox &box) {
+        if (box.Caption != CAPTION_UNRAR_NOTIFY)
+            return;
+        // The first answer comes without the disk: the prompt returns.
+        if (++asked == 2)
+            rename((Dir / "away.rar").c_str(), Volume(2).c_str());
+    };
+    ASSERT_EQ(Install("set.part1.rar"), 1);
+    EXPECT_EQ(asked, 2);
+    EXPECT_EQ(Recorder.Boxes[0].Text, "Insert disk with " + Volume(2) + " and click 'OK'");
+    EXPECT_EQ(ListTree(Destination), ListTree(Content));
+}
+
+TEST_F(Extraction, GrowsPastTheInitialTables)
+{
+    for (int d = 0; d < 300; d++)
+        AddContent("dir" + std::to_string(d) + "/f", "");
+    for (int i = 0; i < 1800; i++)
+        AddContent("many/" + std::to_string(i), "");
+    Pack("big.rar");
+    ASSERT_EQ(Install("big.rar"), 1);
+    Profile log;
+    ProfileLoad(&log, LogPath);
+    EXPECT_EQ(ProfileFindSection(&log, "Files")->KeyCount, 2100u);
+    EXPECT_EQ(ProfileFindSection(&log, "Dirs")->KeyCount, 301u);
+    ProfileFree(&log);
+    RunUninstall(NULL);
+    EXPECT_TRUE(ListTree(Destination).empty());
+}
+
+// Flips one byte of a file at the offset where a marker text starts.
+void Damage(const std::string &path, const std::string &marker, int delta)
+{
+    std::string data = ReadFile(path);
+    size_t at = data.find(marker);
+    ASSERT_NE(at, std::string::npos) << marker;
+    data[at + delta] ^= 0x55;
+    WriteFile(path, data);
+}
+
+struct ErrorCase {
+    const char *Name;
+    int Result;
+    std::string Message;
+    bool WritesLog;
+};
+
+TEST_F(Extraction, ReportsEveryFailureAndNeverSucceedsSilently)
+{
+    AddContent("a/first.txt", "first file");
+    AddContent("b/second.txt", "second file, stored plain");
+    Pack("good.rar");
+    std::string good = ReadFile(Release + "/good.rar");
+    std::string archive = Release + "/case.rar";
+
+    struct {
+        const char *Name;
+        std::function<void()> Prepare;
+        std::string Message;
+        bool WritesLog;
+    } cases[] = {
+        {"missing archive", [&] { unlink(archive.c_str()); }, "Cannot open " + archive, false},
+        {"empty file", [&] { WriteFile(archive, ""); }, archive + " is not RAR archive", false},
+        {"text file", [&] { WriteFile(archive, "just text\n"); }, archive + " is not RAR archive", false},
+        {"directory", [&] { MakeDirs(archive); },
+         "Cannot open " + archive + ": read error (unrar error 18)", false},
+        {"damaged data", [&] { WriteFile(archive, good); Damage(archive, "second file", 3); },
+         "CRC error", true},
+        {"damaged file header", [&] { WriteFile(archive, good); Damage(archive, "a/first.txt", 0); },
+         "File header broken", true},
+        {"destination is a file",
+         [&] { WriteFile(archive, good); Shell("rm -rf " + Quote(Destination)); WriteFile(Destination, "x"); },
+         "File create error", false},
+    };
+    for (auto &c : cases) {
+        SCOPED_TRACE(c.Name);
+        Shell("rm -rf " + Quote(archive) + " " + Quote(Destination) + " " + Quote(LogPath));
+        MakeDirs(Destination);
+        ResetRecorder();
+        c.Prepare();
+        EXPECT_EQ(RunInstall(NULL, archive.c_str(), Destination.c_str()), 0);
+        ASSERT_EQ(Recorder.Boxes.size(), 1u);
+        EXPECT_EQ(Recorder.Boxes[0].Text, c.Message);
+        EXPECT_EQ(Recorder.Boxes[0].Caption, CAPTION_UNRAR_ERROR);
+        EXPECT_EQ(Recorder.Statuses.back(), c.Message);
+        EXPECT_EQ(Exists(LogPath), c.WritesLog);
+        EXPECT_EQ(Recorder.WaitCursor, 0);
+        EXPECT_TRUE(Recorder.ProgressSets.empty()); // never the full bar
+        Shell("rm -rf " + Quote(archive));
+    }
+}
+
+TEST_F(Extraction, PartialLogAfterAFailureUninstallsWhatWasExtracted)
+{
+    AddContent("a/first.txt", "first file");
+    AddContent("b/second.txt", "second file, stored plain");
+    Pack("good.rar");
+    // rar stores b/ before a/: damage the second entry's data.
+    Damage(Release + "/good.rar", "first file", 3);
+    ASSERT_EQ(Install("good.rar"), 0);
+    Profile log;
+    ProfileLoad(&log, LogPath);
+    char value[260];
+    ProfileGetString(&log, "Files", "0", "", value, sizeof value);
+    EXPECT_STREQ(value, "b/second.txt");
+    ProfileGetString(&log, "Files", "1", "", value, sizeof value);
+    EXPECT_STREQ(value, ""); // the failed entry is not recorded
+    ProfileFree(&log);
+    RunUninstall(NULL);
+    EXPECT_FALSE(Exists(Destination + "/b/second.txt"));
+}
+
+TEST_F(Extraction, PasswordProtectedArchiveIsReported)
+{
+    AddContent("secret.txt", "secret");
+    Pack("locked.rar", "-psecret");
+    EXPECT_EQ(Install("locked.rar"), 0);
+    ASSERT_EQ(Recorder.Boxes.size(), 1u);
+    EXPECT_NE(Recorder.Boxes[0].Text.find("unrar error 22"), std::string::npos)
+        << Recorder.Boxes[0].Text;
+    EXPECT_TRUE(Exists(LogPath));
+}
+
+TEST_F(Extraction, SetOpenedFromItsSecondVolumeIsAFailure)
+{
+    for (int i = 0; i < 6; i++)
+        AddContent("f" + std::to_string(i), Noise(4000, (unsigned)i));
+    Pack("set.rar", "-v10k");
+    // Opened from its second volume, the set starts inside a split file.
+    EXPECT_EQ(Install("set.part2.rar"), 0);
+    ASSERT_FALSE(Recorder.Boxes.empty());
+    EXPECT_EQ(Recorder.Boxes.back().Caption, CAPTION_UNRAR_ERROR);
+    EXPECT_EQ(Recorder.Boxes.back().Text, "CRC error");
+}
+
+TEST_F(Extraction, WriteErrorWhenTheFileSizeLimitIsHit)
+{
+    AddContent("big.bin", Noise(200000, 7));
+    Pack("big.rar");
+    // In a child, so the limit stays there.
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        signal(SIGXFSZ, SIG_IGN);
+        struct rlimit limit = {50000, 50000};
+        setrlimit(RLIMIT_FSIZE, &limit);
+        int result = Install("big.rar");
+        bool ok = result == 0 && Recorder.Boxes.size() == 1 && Recorder.Boxes[0].Text == "Write error";
+        _exit(ok ? 0 : 1);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+}
+
+TEST_F(Extraction, RefusesNamesThatWouldLeaveTheDestination)
+{
+    // rar keeps "../" in stored names only with -ep2 on absolute paths; an
+    // overlong name is the entry this build can make: one that fills the
+    // header's 260-character field is treated as cut.
+    AddContent("ok.txt", "ok");
+    std::string longDir(120, 'd');
+    AddContent(longDir + "/" + longDir + "/" + std::string(30, 'n'), "deep");
+    Pack("long.rar");
+    EXPECT_EQ(Install("long.rar"), 0);
+    ASSERT_EQ(Recorder.Boxes.size(), 1u);
+    EXPECT_NE(Recorder.Boxes[0].Text.find("name too long"), std::string::npos);
+    EXPECT_FALSE(Exists(Destination + "/" + longDir + "/" + longDir));
+    EXPECT_EQ(ReadFile(LogPath).find(longDir), std::string::npos);
+}
+
+TEST(EntryNames, OnlyPlainRelativePathsPass)
+{
+    const struct {
+        const char *Name;
+        bool Safe;
+    } cases[] = {
+        {"a/b.txt", true},     {"a\\b.txt", true},     {"..a/b", true},    {"a../b", true},
+        {"../x", false},       {"a/../../x", false},   {"a\\..\\x", false}, {"/etc/x", false},
+        {"\\x", false},        {"C:x", false},         {"C:\\x", false},   {"a\tb", false},
+        {"", false},           {".. /x", false},       {"a/.../x", false}, {"a/./b", true},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(EntryNameProblem(c.Name) == NULL, c.Safe) << c.Name;
+}
+
+} // namespace

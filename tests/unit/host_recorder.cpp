@@ -1,0 +1,34 @@
+// The recorder's side of the engine's window functions.
+#include "host_recorder.h"
+
+#include "host.h"
+#include "state.h"
+
+HostRecorder Recorder;
+
+void ResetRecorder()
+{
+    Recorder = HostRecorder();
+}
+
+void HostShowStatus(HostWindow)
+{
+    Recorder.Statuses.push_back(StatusText);
+    if (Recorder.OnStatus)
+        Recorder.OnStatus(StatusText);
+}
+void HostRepaintStatus(HostWindow) {}
+void HostRepaintWindow(HostWindow) {}
+void HostProgressStep(HostWindow, long position) { Recorder.ProgressSteps.push_back(position); }
+void HostSetProgress(HostWindow, long position) { Recorder.ProgressSets.push_back(position); }
+void HostSetWaitCursor(int wait) { Recorder.WaitCursor = wait; }
+int HostDeleteArchivesTicked(HostWindow) { return Recorder.DeleteArchives; }
+void HostMessage(HostWindow, const char *text, const char *caption)
+{
+    RecordedBox box{text, caption};
+    Recorder.Boxes.push_back(box);
+    if (Recorder.OnBox)
+        Recorder.OnBox(box);
+}
+void HostEnableUninstall(HostWindow, int enabled) { Recorder.UninstallEnabled = enabled; }
+void HostStartCommand(const char *commandLine) { Recorder.Commands.push_back(commandLine); }

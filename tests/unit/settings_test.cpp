@@ -1,0 +1,133 @@
+// Loading kvet.ini: defaults, unscrambling and everything derived.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "settings.h"
+#include "state.h"
+#include "test_support.h"
+#include "text.h"
+
+namespace {
+
+std::string Scrambled(unsigned char shift, const std::string &plain)
+{
+    std::string out;
+    for (unsigned char c : plain)
+        out += (char)(unsigned char)(c + shift);
+    return out;
+}
+
+class Settings : public ::testing::Test {
+protected:
+    ScratchDir Dir;
+    std::string Sep = std::string(1, PATH_SEPARATOR);
+
+    void Load(const std::string &sourceDir, const std::string *ini)
+    {
+        ASSERT_TRUE(CopyText(SourceDir, sizeof SourceDir, sourceDir.c_str()));
+        ASSERT_TRUE(JoinPath(SettingsPath, sizeof SettingsPath, Dir.Path.c_str(), SETTINGS_FILE_NAME));
+        if (ini)
+            WriteFile(SettingsPath, *ini);
+        char error[256] = "";
+        ASSERT_TRUE(LoadSettings(error, sizeof error)) << error;
+    }
+};
+
+TEST_F(Settings, NoFileGivesTheDefaults)
+{
+    Load("/rel", NULL);
+    const SetupSettingsRecord &s = SetupSettings;
+    EXPECT_STREQ(s.DestinationPath, "");
+    EXPECT_STREQ(s.ReleaseName, "");
+    EXPECT_STREQ(s.ArchiveName, "");
+    EXPECT_EQ(std::string(s.NfoPath), "/rel" + Sep + "Mirvel.nfo");
+    EXPECT_STREQ(s.RegistryCommand, "");
+    EXPECT_STREQ(s.MusicPath, "");
+    EXPECT_EQ(s.NeededMegabytes, 0);
+    EXPECT_EQ(s.ExpectedFileCount, 0);
+    EXPECT_STREQ(s.WindowTitle, "Corvanta [  ]");
+    EXPECT_STREQ(StatusText, "Ok");
+}
+
+TEST_F(Settings, UnscramblesEveryTextKeyWithItsShift)
+{
+    std::string ini = "[KVET]\r\nDefaultDestination=" + Scrambled(7, "C:\\Games\\Demo") +
+                      "\r\nName=" + Scrambled(11, "Demo Release") +
+                      "\r\nRARFile=" + Scrambled(13, "demo.part1.rar") +
+                      "\r\nNFOFile=" + Scrambled(17, "demo.nfo") +
+                      "\r\nREGFile=" + Scrambled(19, "demo reg.reg") +
+                      "\r\nMIDIFile=" + Scrambled(23, "tune.mid") +
+                      "\r\nFreeDiskSpace=12\r\nFiles=345\r\n";
+    Load("/rel dir", &ini);
+    const SetupSettingsRecord &s = SetupSettings;
+    EXPECT_STREQ(s.DestinationPath, "C:\\Games\\Demo");
+    EXPECT_STREQ(s.ReleaseName, "Demo Release");
+    EXPECT_STREQ(s.ArchiveName, "demo.part1.rar");
+    EXPECT_EQ(std::string(s.NfoPath), "/rel dir" + Sep + "demo.nfo");
+    EXPECT_EQ(std::string(s.MusicPath), "/rel dir" + Sep + "tune.mid");
+    // The editor is named by the platform; the file's path is quoted.
+    EXPECT_EQ(std::string(s.RegistryCommand), "regedit \"/rel dir" + Sep + "demo reg.reg\"");
+    EXPECT_EQ(s.NeededMegabytes, 12);
+    EXPECT_EQ(s.ExpectedFileCount, 345);
+    EXPECT_STREQ(s.WindowTitle, "Corvanta [ Demo Release ]");
+}
+
+TEST_F(Settings, EmptyKeysAndTheReleaseNotesDefault)
+{
+    std::string ini = "[KVET]\nName=\nNFOFile=\nREGFile=\nMIDIFile=\n";
+    Load("/rel", &ini);
+    // An empty NFOFile is not the default: the path ends in a lone separator.
+    EXPECT_EQ(std::string(SetupSettings.NfoPath), "/rel" + Sep);
+    EXPECT_STREQ(SetupSettings.RegistryCommand, "");
+    EXPECT_STREQ(SetupSettings.MusicPath, "");
+}
+
+TEST_F(Settings, StoredByteEqualToTheShiftEndsTheValue)
+{
+    std::string ini = "[KVET]\nName=" + Scrambled(11, "ab") + "\x0b" + Scrambled(11, "cd") + "\n";
+    Load("/rel", &ini);
+    EXPECT_STREQ(SetupSettings.ReleaseName, "ab");
+    char buffer[128] = "\x0b";
+    EXPECT_EQ(UnscrambleValue(11, buffer, sizeof buffer), 0u);
+}
+
+TEST_F(Settings, DriveRootSourceDirJoinsWithOneSeparator)
+{
+    Load("C:", NULL);
+    EXPECT_EQ(std::string(SetupSettings.NfoPath), "C:" + Sep + "Mirvel.nfo");
+}
+
+TEST_F(Settings, LongValuesAreCutToTheirBuffersButJoinedPathsHeldWhole)
+{
+    std::string longName(200, 'n');
+    std::string ini = "[KVET]\nName=" + Scrambled(11, longName) + "\nNFOFile=" +
+                      Scrambled(17, std::string(127, 'f')) + "\nRARFile=" +
+                      Scrambled(13, std::string(80, 'r')) + "\n";
+    std::string source(127, 's');
+    Load("/" + source.substr(1), &ini);
+    EXPECT_EQ(std::string(SetupSettings.ReleaseName), std::string(127, 'n'));
+    EXPECT_EQ(std::string(SetupSettings.ArchiveName), std::string(63, 'r'));
+    EXPECT_EQ(std::string(SetupSettings.NfoPath), "/" + source.substr(1) + Sep + std::string(127, 'f'));
+    EXPECT_EQ(std::string(SetupSettings.WindowTitle), "Corvanta [ " + std::string(127, 'n') + " ]");
+}
+
+TEST(Scrambling, RoundTripsEveryByte)
+{
+    for (unsigned char shift : {7, 11, 13, 17, 19, 23}) {
+        char plain[256], stored[256];
+        for (int i = 1; i < 256; i++)
+            plain[i - 1] = (char)i;
+        plain[255] = '\0';
+        ScrambleValue(shift, plain, stored, sizeof stored);
+        // Bytes that scramble to zero cannot be stored; stop before them.
+        size_t storable = (size_t)(256 - shift - 1);
+        stored[storable] = '\0';
+        char buffer[256];
+        memcpy(buffer, stored, sizeof buffer);
+        EXPECT_EQ(UnscrambleValue(shift, buffer, sizeof buffer), storable);
+        EXPECT_EQ(memcmp(buffer, plain, storable), 0);
+    }
+}
+
+} // namespace

@@ -1,0 +1,118 @@
+// Helpers shared by the native tests; see test_support.h.
+#include "test_support.h"
+
+#include <dirent.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <stdexcept>
+
+#include "unrar_binding.h"
+
+ScratchDir::ScratchDir()
+{
+    std::string base = "/tmp";
+    if (const char *tmp = getenv("TMPDIR"))
+        base = tmp;
+    std::string pattern = base + "/kvet-test-XXXXXX";
+    std::vector<char> buffer(pattern.begin(), pattern.end());
+    buffer.push_back('\0');
+    if (!mkdtemp(buffer.data()))
+        throw std::runtime_error("mkdtemp failed");
+    Path = buffer.data();
+}
+
+ScratchDir::~ScratchDir()
+{
+    Shell("chmod -R u+w " + Quote(Path) + " 2>/dev/null; rm -rf " + Quote(Path));
+}
+
+void WriteFile(const std::string &path, const std::string &data)
+{
+    std::ofstream out(path, std::ios::binary);
+    out << data;
+    if (!out)
+        throw std::runtime_error("cannot write " + path);
+}
+
+std::string ReadFile(const std::string &path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream data;
+    data << in.rdbuf();
+    return data.str();
+}
+
+bool Exists(const std::string &path)
+{
+    struct stat info;
+    return lstat(path.c_str(), &info) == 0;
+}
+
+void MakeDirs(const std::string &path)
+{
+    Shell("mkdir -p " + Quote(path));
+}
+
+int Shell(const std::string &command)
+{
+    int status = system(command.c_str());
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+std::string Quote(const std::string &text)
+{
+    std::string quoted = "'";
+    for (char c : text) {
+        if (c == '\'')
+            quoted += "'\\''";
+        else
+            quoted += c;
+    }
+    return quoted + "'";
+}
+
+std::vector<std::string> ListTree(const std::string &root)
+{
+    std::vector<std::string> entries;
+    std::function<void(const std::string &)> walk = [&](const std::string &relative) {
+        std::string dir = relative.empty() ? root : root + "/" + relative;
+        DIR *handle = opendir(dir.c_str());
+        if (!handle)
+            return;
+        while (struct dirent *entry = readdir(handle)) {
+            std::string name = entry->d_name;
+            if (name == "." || name == "..")
+                continue;
+            std::string path = relative.empty() ? name : relative + "/" + name;
+            struct stat info;
+            lstat((root + "/" + path).c_str(), &info);
+            if (S_ISDIR(info.st_mode)) {
+                entries.push_back(path + "/");
+                walk(path);
+            } else {
+                entries.push_back(path);
+            }
+        }
+        closedir(handle);
+    };
+    walk("");
+    std::sort(entries.begin(), entries.end());
+    return entries;
+}
+
+void BindRealLibrary()
+{
+    static bool bound = false;
+    if (bound)
+        return;
+    char error[256];
+    if (!BindExtractionLibrary("libunrar.so", error, sizeof error))
+        throw std::runtime_error(error);
+    bound = true;
+}

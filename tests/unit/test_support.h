@@ -1,0 +1,30 @@
+// Helpers shared by the native tests: scratch directories, files, and
+// archives made by the real rar command.
+#ifndef KVET_TEST_SUPPORT_H
+#define KVET_TEST_SUPPORT_H
+
+#include <string>
+#include <vector>
+
+// A fresh directory under the build's scratch area, removed on destruction.
+struct ScratchDir {
+    std::string Path;
+    ScratchDir();
+    ~ScratchDir();
+    std::string operator/(const std::string &name) const { return Path + "/" + name; }
+};
+
+void WriteFile(const std::string &path, const std::string &data);
+std::string ReadFile(const std::string &path);
+bool Exists(const std::string &path);
+void MakeDirs(const std::string &path);
+// Runs a shell command; returns its exit status.
+int Shell(const std::string &command);
+std::string Quote(const std::string &text);
+// Every file and directory below root, relative, sorted ("dir/" for dirs).
+std::vector<std::string> ListTree(const std::string &root);
+
+// Binds the real unrar library once for the whole test program.
+void BindRealLibrary();
+
+#endif

@@ -1,0 +1,89 @@
+// The window's portable logic: free space, release-notes translation, the
+// title bar's hot zones and the pacing of progress drawing.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "free_space.h"
+#include "nfo_text.h"
+#include "progress_pacing.h"
+#include "title_zones.h"
+
+namespace {
+
+TEST(FreeSpace, FormsTheProductIn64Bits)
+{
+    EXPECT_EQ(FreeMegabytesFromGeometry(8, 512, 1000000), 4096);      // 4,096,000,000 bytes
+    EXPECT_EQ(FreeMegabytesFromGeometry(64, 65536, 4000000000ul), 0x7fffffffL); // saturates
+    EXPECT_EQ(FreeMegabytesFromGeometry(64, 4096, 4000000000ul), 1048576000L); // past 32 bits
+    EXPECT_EQ(FreeMegabytesFromGeometry(1, 999999, 1), 0);             // rounds down
+    EXPECT_EQ(FreeMegabytesFromGeometry(1, 1000000, 1), 1);
+    EXPECT_EQ(ComputeFreeMegabytes("/no/such/root"), 0);
+    EXPECT_GT(ComputeFreeMegabytes("/"), 0);
+}
+
+TEST(FreeSpace, DriveRoots)
+{
+    char root[4];
+    DestinationDriveRoot("C:\\Games", NULL, root);
+    EXPECT_STREQ(root, "C:\\");
+    DestinationDriveRoot("\\Games", NULL, root); // start-up form leaves it
+    EXPECT_STREQ(root, "\\Ga");
+    DestinationDriveRoot("\\Games", "D:\\rel", root);
+    EXPECT_STREQ(root, "D:\\");
+    DestinationDriveRoot("C:", NULL, root);
+    EXPECT_STREQ(root, "C:");
+    char path[16] = "C:\\";
+    EXPECT_TRUE(DropTrailingBackslash(path));
+    EXPECT_STREQ(path, "C:");
+    EXPECT_FALSE(DropTrailingBackslash(path));
+}
+
+TEST(NfoText, TranslatesSingleLinePiecesOnly)
+{
+    for (int c = 0; c < 256; c++) {
+        unsigned char expected = (unsigned char)c;
+        if (c == 179 || c == 180 || c == 195)
+            expected = '|';
+        if (c == 191 || c == 192 || c == 193 || c == 194 || c == 196 || c == 217 || c == 218)
+            expected = '-';
+        EXPECT_EQ(TranslateNfoByte((unsigned char)c), expected) << c;
+    }
+    std::string text = "\xda\xc4\xbf\n\xb3\xc5\xb3\n\xc9\xcd\xbb";
+    TranslateNfoText(&text[0], text.size());
+    EXPECT_EQ(text, "---\n|\xc5|\n\xc9\xcd\xbb");
+}
+
+TEST(TitleZones, MeasuredFromTheOuterRightEdge)
+{
+    const long right = 700;
+    const struct {
+        long X;
+        TitleZone Zone;
+    } cases[] = {
+        {699, TITLE_CLOSE},   {681, TITLE_CLOSE},    {680, TITLE_MINIMISE}, {665, TITLE_MINIMISE},
+        {664, TITLE_ABOUT},   {649, TITLE_ABOUT},    {648, TITLE_DRAG},     {0, TITLE_DRAG},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(TitleZoneAt(c.X, right), c.Zone) << c.X;
+}
+
+TEST(ProgressPacing, DrawsOnWidthChangesAndAFewTimesASecond)
+{
+    ProgressPacing pacing;
+    ProgressPacingReset(&pacing);
+    // 20,000 files on a 300-pixel bar within one frame: one drawing per pixel.
+    int drawn = 0;
+    for (long i = 1; i <= 20000; i++)
+        drawn += ProgressStepShows(&pacing, i, 20000, 300, 0);
+    EXPECT_EQ(drawn, 301); // widths 0 to 300
+    // A bar that cannot move (no range) still draws once a frame.
+    ProgressPacingReset(&pacing);
+    EXPECT_TRUE(ProgressStepShows(&pacing, 1, 0, 300, 0));
+    EXPECT_FALSE(ProgressStepShows(&pacing, 2, 0, 300, PROGRESS_FRAME_MS - 1));
+    EXPECT_TRUE(ProgressStepShows(&pacing, 3, 0, 300, PROGRESS_FRAME_MS));
+    EXPECT_EQ(ProgressPixels(5, 10, 300), 150);
+    EXPECT_EQ(ProgressPixels(50, 10, 300), 300);
+}
+
+} // namespace

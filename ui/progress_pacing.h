@@ -1,0 +1,24 @@
+// When a progress step is worth drawing. Each bar update repaints at once,
+// so a run of many small files would spend more time drawing than
+// extracting; a step is drawn when the bar's drawn width changes or when
+// the last drawing is older than PROGRESS_FRAME_MS.
+#ifndef KVET_PROGRESS_PACING_H
+#define KVET_PROGRESS_PACING_H
+
+#define PROGRESS_FRAME_MS 40
+
+struct ProgressPacing {
+    long DrawnPixels; // -1 before the first drawing
+    unsigned long DrawnAt;
+};
+
+void ProgressPacingReset(ProgressPacing *pacing);
+
+// Pixels of a bar barPixels wide at position within 0..rangeMax.
+long ProgressPixels(long position, long rangeMax, long barPixels);
+
+// Whether to draw the step now; records the drawing when it says yes.
+int ProgressStepShows(ProgressPacing *pacing, long position, long rangeMax, long barPixels,
+                      unsigned long nowMs);
+
+#endif
