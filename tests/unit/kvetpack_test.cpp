@@ -1,0 +1,355 @@
+// The packager, run as a program: a release read back the way the installer
+// reads it, the values and content it must refuse, and the failures that
+// must never leave a half-made release behind.
+#include <gtest/gtest.h>
+
+#include <string.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "profile.h"
+#include "settings.h"
+#include "test_support.h"
+#include "unrar_api.h"
+
+namespace {
+
+// Incompressible but repeatable bytes, so that volume counts are stable.
+std::string NoiseBytes(size_t size, unsigned seed)
+{
+    std::string data(size, '\0');
+    unsigned state = seed * 2654435761u + 1;
+    for (size_t i = 0; i < size; i++) {
+        state = state * 1103515245u + 12345u;
+        data[i] = (char)(state >> 23);
+    }
+    return data;
+}
+
+struct ReadBack {
+    std::string Value;
+    bool Present;
+};
+
+// A text value as the installer gets it: its reader, its buffer, unscrambled.
+ReadBack ReadSetting(const std::string &ini, const char *key, unsigned char shift, size_t size)
+{
+    Profile profile;
+    ProfileLoad(&profile, ini.c_str());
+    bool present = ProfileFindKey(&profile, SETTINGS_SECTION, key) != NULL;
+    std::vector<char> buffer(size, '\0');
+    ProfileGetString(&profile, SETTINGS_SECTION, key, "", buffer.data(), (unsigned)size);
+    ProfileFree(&profile);
+    size_t length = UnscrambleValue(shift, buffer.data(), size);
+    return {std::string(buffer.data(), length), present};
+}
+
+int ReadNumber(const std::string &ini, const char *key)
+{
+    Profile profile;
+    ProfileLoad(&profile, ini.c_str());
+    int value = ProfileGetInt(&profile, SETTINGS_SECTION, key, -1);
+    ProfileFree(&profile);
+    return value;
+}
+
+int VolumesReached;
+
+int CALLBACK CountVolume(char *, int mode)
+{
+    if (mode != RAR_VOL_NOTIFY)
+        return 0;
+    VolumesReached++;
+    return 1;
+}
+
+struct SetListing {
+    std::vector<std::string> Entries; // "dir/" for directories, sorted
+    int Files;
+    int Volumes;
+    int Failure; // the first non-zero library result, 0 when none
+};
+
+// Walks the set through the unrar library as the installer does, testing
+// every entry instead of writing it.
+SetListing ListSet(const std::string &firstVolume)
+{
+    BindRealLibrary();
+    SetListing listing = {{}, 0, 1, 0};
+    std::vector<char> name(firstVolume.begin(), firstVolume.end());
+    name.push_back('\0');
+    RAROpenArchiveData open;
+    memset(&open, 0, sizeof open);
+    open.ArcName = name.data();
+    open.OpenMode = RAR_OM_EXTRACT;
+    HANDLE archive = Unrar.OpenArchive(&open);
+    if (!archive || open.OpenResult != 0) {
+        listing.Failure = open.OpenResult ? (int)open.OpenResult : -1;
+        return listing;
+    }
+    VolumesReached = 0;
+    Unrar.SetChangeVolProc(archive, CountVolume);
+    RARHeaderData header;
+    memset(&header, 0, sizeof header);
+    for (;;) {
+        int result = Unrar.ReadHeader(archive, &header);
+        if (result == ERAR_END_ARCHIVE)
+            break;
+        if (result == 0)
+            result = Unrar.ProcessFile(archive, RAR_TEST, NULL, NULL);
+        if (result != 0) {
+            listing.Failure = result;
+            break;
+        }
+        bool directory = (header.Flags & RHDF_DIRECTORY) != 0;
+        listing.Entries.push_back(std::string(header.FileName) + (directory ? "/" : ""));
+        listing.Files += directory ? 0 : 1;
+    }
+    Unrar.CloseArchive(archive);
+    listing.Volumes += VolumesReached;
+    std::sort(listing.Entries.begin(), listing.Entries.end());
+    return listing;
+}
+
+class KvetpackTest : public ::testing::Test {
+protected:
+    ScratchDir Scratch;
+    std::string Content = Scratch / "content";
+    std::string Output = Scratch / "release";
+    std::string Errors;
+
+    void SetUp() override
+    {
+        MakeDirs(Content + "/data/maps/deep");
+        MakeDirs(Content + "/empty");
+        WriteFile(Content + "/readme.txt", "Read me.\r\n");
+        WriteFile(Content + "/.hidden", "x");
+        // Five files of 1,000,005 bytes in all: two units once rounded up,
+        // one if cut or counted in binary megabytes.
+        WriteFile(Content + "/data/music.bin", NoiseBytes(600000, 1));
+        WriteFile(Content + "/data/maps/deep/level.bin", NoiseBytes(399990, 2));
+        WriteFile(Content + "/data/maps/list.txt", "a\nb\n");
+        WriteFile(Scratch / "notes.nfo", "\xc9\xcd\xbb\r\n\xc8\xcd\xbc\r\n");
+        WriteFile(Scratch / "tune.mid", "MThd");
+        WriteFile(Scratch / "demo.reg", "REGEDIT4\r\n");
+    }
+
+    // Runs the packager with the required options and more; returns its exit
+    // status and keeps its error output.
+    int Pack(const std::vector<std::string> &more, const std::string &name = "KVET Test",
+             const std::string &destination = "C:\\Games\\X")
+    {
+        std::string command = Quote(KVETPACK_PATH) + " --quiet --content " + Quote(Content) +
+                              " --name " + Quote(name) + " --destination " + Quote(destination) +
+                              " --output " + Quote(Output);
+        for (const std::string &argument : more)
+            command += " " + Quote(argument);
+        int status = Shell(command + " >/dev/null 2>" + Quote(Scratch / "errors"));
+        Errors = ReadFile(Scratch / "errors");
+        return status;
+    }
+
+    // What lies at or beside the output's place: "release/" alone after a
+    // success, nothing after a first release failed.
+    std::vector<std::string> Leftovers()
+    {
+        std::vector<std::string> found;
+        for (const std::string &entry : ListTree(Scratch.Path)) {
+            size_t slash = entry.find('/');
+            bool topLevel = slash == std::string::npos || slash + 1 == entry.size();
+            if (topLevel && entry.compare(0, 7, "release") == 0)
+                found.push_back(entry);
+        }
+        return found;
+    }
+
+    // A stand-in for rar: the shell body runs with rar's arguments, $ARC
+    // being the archive path.
+    std::string FakeRar(const std::string &name, const std::string &body)
+    {
+        std::string path = Scratch / name;
+        WriteFile(path, "#!/bin/sh\nfor a; do ARC=\"$a\"; case \"$a\" in /*) break;; esac; done\n" +
+                            body + "\n");
+        Shell("chmod +x " + Quote(path));
+        return path;
+    }
+};
+
+TEST_F(KvetpackTest, ReleaseReadsBackAsTheInstallerSeesIt)
+{
+    std::string installer = Scratch / "win";
+    MakeDirs(installer);
+    WriteFile(installer + "/kvet.exe", "MZ exe");
+    WriteFile(installer + "/unrar.dll", "MZ dll");
+    ASSERT_EQ(Pack({"--volume-size", "400k", "--nfo", Scratch / "notes.nfo", "--midi",
+                    Scratch / "tune.mid", "--reg", Scratch / "demo.reg", "--installer", installer}),
+              0)
+        << Errors;
+
+    std::string ini = Output + "/kvet.ini";
+    EXPECT_EQ(ReadSetting(ini, "DefaultDestination", SHIFT_DEFAULT_DESTINATION, 128).Value,
+              "C:\\Games\\X");
+    EXPECT_EQ(ReadSetting(ini, "Name", SHIFT_NAME, 128).Value, "KVET Test");
+    EXPECT_EQ(ReadSetting(ini, "NFOFile", SHIFT_NFO_FILE, 128).Value, "notes.nfo");
+    EXPECT_EQ(ReadSetting(ini, "MIDIFile", SHIFT_MIDI_FILE, 128).Value, "tune.mid");
+    EXPECT_EQ(ReadSetting(ini, "REGFile", SHIFT_REG_FILE, 128).Value, "demo.reg");
+    std::string first = ReadSetting(ini, "RARFile", SHIFT_RAR_FILE, 64).Value;
+    EXPECT_EQ(ReadNumber(ini, "Files"), 5);
+    EXPECT_EQ(ReadNumber(ini, "FreeDiskSpace"), 2);
+    // The stored text is not the plain text.
+    EXPECT_EQ(ReadFile(ini).find("KVET Test"), std::string::npos);
+
+    // Exactly the release's files, the optional ones unchanged.
+    std::vector<std::string> files = ListTree(Output);
+    std::vector<std::string> volumes;
+    for (const std::string &file : files)
+        if (file.size() > 4 && file.compare(file.size() - 4, 4, ".rar") == 0)
+            volumes.push_back(file);
+    EXPECT_GE(volumes.size(), 3u);
+    EXPECT_EQ(files.size(), volumes.size() + 6);
+    EXPECT_EQ(ReadFile(Output + "/notes.nfo"), ReadFile(Scratch / "notes.nfo"));
+    EXPECT_EQ(ReadFile(Output + "/tune.mid"), "MThd");
+    EXPECT_EQ(ReadFile(Output + "/demo.reg"), "REGEDIT4\r\n");
+    EXPECT_EQ(ReadFile(Output + "/kvet.exe"), "MZ exe");
+    EXPECT_EQ(ReadFile(Output + "/unrar.dll"), "MZ dll");
+
+    ASSERT_FALSE(first.empty());
+    SetListing listing = ListSet(Output + "/" + first);
+    EXPECT_EQ(listing.Failure, 0);
+    EXPECT_EQ(listing.Entries, ListTree(Content));
+    EXPECT_EQ(listing.Files, 5);
+    EXPECT_EQ(listing.Volumes, (int)volumes.size());
+    EXPECT_TRUE(Leftovers() == std::vector<std::string>{"release/"});
+}
+
+TEST_F(KvetpackTest, OptionalValuesAreAbsentAndBoundaryValuesPass)
+{
+    // Each value sits just inside what the file can carry: 127 characters;
+    // a blank that is not one once shifted; a quote at one end only.
+    std::string longName(127, 'n');
+    ASSERT_EQ(Pack({"--archive", "plain"}, longName, " C:\\X"), 0) << Errors;
+    std::string ini = Output + "/kvet.ini";
+    EXPECT_EQ(ReadSetting(ini, "Name", SHIFT_NAME, 128).Value, longName);
+    EXPECT_EQ(ReadSetting(ini, "DefaultDestination", SHIFT_DEFAULT_DESTINATION, 128).Value,
+              " C:\\X");
+    EXPECT_EQ(ReadSetting(ini, "RARFile", SHIFT_RAR_FILE, 64).Value, "plain.rar");
+    for (const char *key : {"NFOFile", "REGFile", "MIDIFile"})
+        EXPECT_FALSE(ReadSetting(ini, key, 0, 128).Present) << key;
+    EXPECT_EQ(ListSet(Output + "/plain.rar").Volumes, 1);
+}
+
+TEST_F(KvetpackTest, RefusesValuesTheSettingsFileCannotCarry)
+{
+    struct Case {
+        const char *Label;
+        std::string Name, Destination;
+        std::vector<std::string> More;
+        const char *Named; // what the message must name
+    };
+    std::string nfo = Scratch / "notes.nfo";
+    const Case cases[] = {
+        // Name shifts by 11, DefaultDestination by 7.
+        {"stored line feed", "A\xff" "B", "C:\\X", {}, "\"Name\""},
+        {"stored carriage return", "KVET", "C:\\\x06X", {}, "\"DefaultDestination\""},
+        {"stored zero byte", "KVET", "C:\\\xf9", {}, "\"DefaultDestination\""},
+        {"stored blank at the start", "\x15KVET", "C:\\X", {}, "\"Name\""},
+        {"stored tab at the end", "KVET\xfe", "C:\\X", {}, "\"Name\""},
+        {"stored double quotes around", "\x17KVET\x17", "C:\\X", {}, "\"Name\""},
+        {"stored single quotes around", "KVET", " C:\\X ", {}, "\"DefaultDestination\""},
+        {"name longer than its buffer", std::string(128, 'n'), "C:\\X", {}, "\"Name\""},
+        {"empty name", "", "C:\\X", {}, "\"Name\""},
+        {"archive name longer than 63", "KVET", "C:\\X", {"--archive", std::string(60, 'a')},
+         "\"RARFile\""},
+        {"missing release notes", "KVET", "C:\\X", {"--nfo", Scratch / "none.nfo"}, "none.nfo"},
+        {"missing music", "KVET", "C:\\X", {"--nfo", nfo, "--midi", Scratch / "no.mid"}, "no.mid"},
+        {"missing registry file", "KVET", "C:\\X", {"--reg", Scratch / "no.reg"}, "no.reg"},
+        {"release file named like the settings", "KVET", "C:\\X", {"--nfo", Scratch / "kvet.ini"},
+         "kvet.ini"},
+        {"installer folder without the installer", "KVET", "C:\\X", {"--installer", Scratch.Path},
+         "kvet.exe"},
+    };
+    WriteFile(Scratch / "kvet.ini", "not the settings");
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.Label);
+        EXPECT_NE(Pack(c.More, c.Name, c.Destination), 0);
+        EXPECT_NE(Errors.find(c.Named), std::string::npos) << Errors;
+        EXPECT_TRUE(Leftovers().empty());
+    }
+}
+
+TEST_F(KvetpackTest, RefusesContentTheInstallerCannotRecreate)
+{
+    struct Case {
+        const char *Label;
+        const char *Setup; // shell commands run inside the content folder
+        const char *Named;
+    };
+    const Case cases[] = {
+        {"symbolic link", "ln -s readme.txt link.txt", "link.txt"},
+        {"names equal but for case", "echo x > README.TXT", "README.TXT"},
+        {"character Windows forbids", "echo x > 'data/a?b'", "a?b"},
+        {"name outside ASCII", "echo x > \"$(printf 'caf\\303\\251')\"", "caf"},
+        {"trailing dot", "echo x > data/maps/end.", "end."},
+        {"reserved device name", "echo x > data/aux.txt", "aux.txt"},
+        {"nothing to install", "rm -rf ./* ./.hidden", "empty"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.Label);
+        SetUp();
+        ASSERT_EQ(Shell("cd " + Quote(Content) + " && " + c.Setup), 0);
+        EXPECT_NE(Pack({}), 0);
+        EXPECT_NE(Errors.find(c.Named), std::string::npos) << Errors;
+        EXPECT_TRUE(Leftovers().empty());
+        Shell("rm -rf " + Quote(Content));
+    }
+}
+
+TEST_F(KvetpackTest, FailuresLeaveNoHalfMadeRelease)
+{
+    struct Case {
+        const char *Label;
+        std::string Rar;
+        const char *Named;
+    };
+    const Case cases[] = {
+        {"rar fails after writing a volume", FakeRar("fails", "echo partial > \"$ARC\"; exit 3"),
+         "exit status 3"},
+        {"rar missing", Scratch / "no-such-rar", "cannot run"},
+        {"a volume damaged after packing",
+         FakeRar("damages", "rar \"$@\" || exit; last=$(ls \"${ARC%/*}\"/*.rar | tail -n 1)\n"
+                 "printf 'garbage-garbage!' | dd of=\"$last\" bs=1 seek=20000 conv=notrunc "
+                 "2>/dev/null"),
+         "check failed"},
+        {"a volume lost after packing",
+         FakeRar("loses", "rar \"$@\" || exit; rm \"${ARC%/*}\"/*part2.rar"), "part2.rar"},
+        {"rar leaves a stray file",
+         FakeRar("strays", "rar \"$@\" || exit; echo x > \"${ARC%/*}/stray\""), "stray"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.Label);
+        EXPECT_NE(Pack({"--volume-size", "400k", "--rar", c.Rar}), 0);
+        EXPECT_NE(Errors.find(c.Named), std::string::npos) << Errors;
+        EXPECT_TRUE(Leftovers().empty());
+    }
+}
+
+TEST_F(KvetpackTest, ExistingReleaseIsReplacedOnlyByACompleteOne)
+{
+    ASSERT_EQ(Pack({}, "First"), 0) << Errors;
+    std::string firstSettings = ReadFile(Output + "/kvet.ini");
+
+    EXPECT_NE(Pack({}, "Second"), 0);
+    EXPECT_NE(Errors.find("--force"), std::string::npos) << Errors;
+    EXPECT_NE(Pack({"--force", "--rar", FakeRar("fails", "exit 1")}, "Second"), 0);
+    EXPECT_EQ(ReadFile(Output + "/kvet.ini"), firstSettings);
+    EXPECT_TRUE(Leftovers() == std::vector<std::string>{"release/"});
+
+    ASSERT_EQ(Pack({"--force"}, "Second"), 0) << Errors;
+    EXPECT_EQ(ReadSetting(Output + "/kvet.ini", "Name", SHIFT_NAME, 128).Value, "Second");
+    EXPECT_FALSE(Exists(Output + "/First.rar"));
+    EXPECT_TRUE(Leftovers() == std::vector<std::string>{"release/"});
+}
+
+} // namespace
