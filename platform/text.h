@@ -6,7 +6,10 @@
 
 #include <stddef.h>
 
-#if defined(__GNUC__)
+#if defined(__MINGW32__)
+// With __USE_MINGW_ANSI_STDIO the formatter is the C99 one, %zu and all.
+#define KVET_PRINTF(fmt, args) __attribute__((format(gnu_printf, fmt, args)))
+#elif defined(__GNUC__)
 #define KVET_PRINTF(fmt, args) __attribute__((format(printf, fmt, args)))
 #else
 #define KVET_PRINTF(fmt, args)

@@ -10,11 +10,10 @@
 
 int ProfileIsBlank(unsigned char c)
 {
-    // The platform decodes the file through the ANSI code page and strips
-    // what Unicode calls white space, plus the DOS end-of-file mark 0x1a.
-    // 0xa0 is the no-break space in that code page.
-    return (c >= 0x09 && c <= 0x0d) || c == 0x20 || c == 0x1a || (c >= 0x1c && c <= 0x1f) ||
-           c == 0xa0;
+    // What the platform's reader strips: tab to carriage return, the space
+    // and the DOS end-of-file mark 0x1a. Not the no-break space 0xa0 nor the
+    // separators 0x1c-0x1f (checked against the platform under Wine).
+    return (c >= 0x09 && c <= 0x0d) || c == 0x20 || c == 0x1a;
 }
 
 static int AddSection(Profile *profile, const char *name, size_t length)
@@ -84,8 +83,11 @@ int ProfileParse(Profile *profile, const char *data, size_t size)
     const char *next = text;
     while (next < end) {
         const char *start = next;
-        const char *newline = (const char *)memchr(start, '\n', (size_t)(end - start));
-        next = newline ? newline + 1 : end;
+        // A line ends at a line feed or a carriage return alone.
+        const char *newline = start;
+        while (newline < end && *newline != '\n' && *newline != '\r')
+            newline++;
+        next = newline < end ? newline + 1 : end;
         const char *stop = next;
 
         while (start < stop && ProfileIsBlank((unsigned char)*start))
@@ -104,8 +106,15 @@ int ProfileParse(Profile *profile, const char *data, size_t size)
                 }
             }
             if (close) {
-                size_t length = TextLength(start + 1, (size_t)(close - start - 1));
-                if (!AddSection(profile, start + 1, length))
+                // Blanks inside the brackets are dropped too.
+                const char *name = start + 1;
+                const char *nameEnd = close;
+                while (name < nameEnd && ProfileIsBlank((unsigned char)*name))
+                    name++;
+                while (nameEnd > name && ProfileIsBlank((unsigned char)nameEnd[-1]))
+                    nameEnd--;
+                size_t length = TextLength(name, (size_t)(nameEnd - name));
+                if (!AddSection(profile, name, length))
                     goto out_of_memory;
                 previousKeyNamed = -1;
                 continue;

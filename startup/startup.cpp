@@ -1,0 +1,36 @@
+// Start directory and settings; see startup.h.
+#include "startup.h"
+
+#include <string.h>
+
+#include "install_log.h"
+#include "platform.h"
+#include "settings.h"
+#include "state.h"
+#include "text.h"
+
+int PrepareStartup(char *error, size_t errorSize)
+{
+    char directory[4 * KVET_PATH_SIZE];
+    if (!PlatformCurrentDirectory(directory, sizeof directory)) {
+        CopyText(error, errorSize, "Cannot read the current directory (is its path too long?)");
+        return 0;
+    }
+    // A drive root loses its backslash ("C:"), so every joined path has one
+    // separator; a root that would become empty keeps its separator.
+    size_t length = strlen(directory);
+    if (length > 1 && directory[length - 1] == PATH_SEPARATOR)
+        directory[length - 1] = '\0';
+    if (!CopyText(SourceDir, sizeof SourceDir, directory)) {
+        FormatText(error, errorSize,
+                   "The installer's directory path is too long (%zu characters, at most %zu): %s",
+                   strlen(directory), sizeof SourceDir - 1, directory);
+        return 0;
+    }
+    if (!JoinPath(SettingsPath, sizeof SettingsPath, SourceDir, SETTINGS_FILE_NAME) ||
+        !JoinPath(LogPath, sizeof LogPath, SourceDir, LOG_FILE_NAME)) {
+        CopyText(error, errorSize, "The installer's directory path is too long");
+        return 0;
+    }
+    return LoadSettings(error, errorSize);
+}

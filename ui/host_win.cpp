@@ -1,0 +1,79 @@
+// The engine's window functions for the main window (see install/host.h).
+#include <windows.h>
+#include <commctrl.h>
+#include <string.h>
+
+#include "host.h"
+#include "main_window_win.h"
+#include "progress_pacing.h"
+#include "resource.h"
+#include "state.h"
+#include "text.h"
+
+static ProgressPacing Pacing;
+
+void ResetProgressPacing(void)
+{
+    ProgressPacingReset(&Pacing);
+}
+
+void HostShowStatus(HostWindow window)
+{
+    SetDlgItemTextA((HWND)window, IDC_STATUS, StatusText);
+}
+
+void HostRepaintStatus(HostWindow window)
+{
+    UpdateWindow(GetDlgItem((HWND)window, IDC_STATUS));
+}
+
+void HostRepaintWindow(HostWindow window)
+{
+    UpdateWindow((HWND)window);
+}
+
+// Every bar update repaints at once; a step is drawn only when the bar's
+// drawn width changes or the last drawing is a frame old, so what the
+// person sees is the same at a fraction of the cost.
+void HostProgressStep(HostWindow window, long position)
+{
+    HWND bar = GetDlgItem((HWND)window, IDC_PROGRESS);
+    RECT client;
+    GetClientRect(bar, &client);
+    long rangeMax = SetupSettings.ExpectedFileCount & 0xffff;
+    if (!ProgressStepShows(&Pacing, position, rangeMax, client.right - client.left, GetTickCount()))
+        return;
+    SendMessageA(bar, PBM_SETPOS, (WPARAM)position, 0);
+    UpdateWindow((HWND)window);
+}
+
+void HostSetProgress(HostWindow window, long position)
+{
+    SendDlgItemMessageA((HWND)window, IDC_PROGRESS, PBM_SETPOS, (WPARAM)position, 0);
+    UpdateWindow((HWND)window);
+}
+
+void HostSetWaitCursor(int wait)
+{
+    SetCursor(LoadCursorA(NULL, wait ? (LPCSTR)IDC_WAIT : (LPCSTR)IDC_ARROW));
+}
+
+int HostDeleteArchivesTicked(HostWindow window)
+{
+    return IsDlgButtonChecked((HWND)window, IDC_DELETE_ARCHIVES) == BST_CHECKED;
+}
+
+void HostMessage(HostWindow window, const char *text, const char *caption)
+{
+    MessageBoxA((HWND)window, text, caption, MB_OK);
+}
+
+void HostEnableUninstall(HostWindow window, int enabled)
+{
+    EnableWindow(GetDlgItem((HWND)window, IDC_UNINSTALL), enabled ? TRUE : FALSE);
+}
+
+void HostStartCommand(const char *commandLine)
+{
+    WinExec(commandLine, SW_SHOW);
+}

@@ -1,0 +1,168 @@
+// The main window: initialisation from the settings, the commands, the
+// Install command and the free-space check of the destination field.
+#include <windows.h>
+#include <commctrl.h>
+
+#include "extract.h"
+#include "free_space.h"
+#include "install_log.h"
+#include "main_window_win.h"
+#include "platform.h"
+#include "resource.h"
+#include "state.h"
+#include "text.h"
+
+static void ShowMegabytes(HWND window, int control, long megabytes)
+{
+    char text[32];
+    FormatText(text, sizeof text, "%ldMB", megabytes);
+    SetDlgItemTextA(window, control, text);
+}
+
+void ShowSpaceAtStart(HWND window)
+{
+    char destination[KVET_TEXT_SIZE];
+    char root[4];
+    ShowMegabytes(window, IDC_NEED, SetupSettings.NeededMegabytes);
+    GetDlgItemTextA(window, IDC_DESTINATION, destination, sizeof destination);
+    DestinationDriveRoot(destination, NULL, root);
+    long freeMegabytes = ComputeFreeMegabytes(root);
+    ShowMegabytes(window, IDC_FREE, freeMegabytes);
+    if (SetupSettings.NeededMegabytes > freeMegabytes)
+        EnableWindow(GetDlgItem(window, IDC_FREE), FALSE);
+}
+
+void CheckDestinationSpace(HWND window)
+{
+    char current[KVET_PATH_SIZE];
+    char root[4];
+    char *destination = SetupSettings.DestinationPath;
+
+    GetDlgItemTextA(window, IDC_DESTINATION, destination, sizeof SetupSettings.DestinationPath);
+    if (DropTrailingBackslash(destination))
+        SetDlgItemTextA(window, IDC_DESTINATION, destination);
+    if (!PlatformCurrentDirectory(current, sizeof current))
+        CopyText(current, sizeof current, SourceDir);
+    DestinationDriveRoot(destination, current, root);
+    long freeMegabytes = ComputeFreeMegabytes(root);
+    ShowMegabytes(window, IDC_FREE, freeMegabytes);
+    BOOL enough = freeMegabytes >= SetupSettings.NeededMegabytes;
+    if (enough)
+        CopyText(StatusText, sizeof StatusText, "Ok");
+    else
+        FormatText(StatusText, sizeof StatusText, "Not enough space on drive %c:",
+                   root[0] ? root[0] : '?');
+    HostShowStatus(window);
+    EnableWindow(GetDlgItem(window, IDC_INSTALL), enough);
+    EnableWindow(GetDlgItem(window, IDC_FREE), enough);
+}
+
+static BOOL InitMainWindow(HWND window)
+{
+    SetClassLongPtrA(window, GCLP_HICON, (LONG_PTR)AppIcon);
+    if (SetupSettings.MusicPath[0])
+        StartMusic(SetupSettings.MusicPath, window);
+    else
+        ShowWindow(GetDlgItem(window, IDC_MUTE_MUSIC), SW_HIDE);
+    SetWindowTextA(window, SetupSettings.WindowTitle);
+    SetCursor(LoadCursorA(NULL, (LPCSTR)IDC_ARROW));
+    SetDlgItemTextA(window, IDC_RELEASE, SetupSettings.ReleaseName);
+    // The field holds what DestinationPath can: typing stops there instead
+    // of a longer path being cut when it is read.
+    SendDlgItemMessageA(window, IDC_DESTINATION, EM_LIMITTEXT, KVET_TEXT_SIZE - 1, 0);
+    SetDlgItemTextA(window, IDC_DESTINATION, SetupSettings.DestinationPath);
+    SetDlgItemTextA(window, IDC_STATUS, StatusText);
+    SendDlgItemMessageA(window, IDC_PROGRESS, PBM_SETRANGE, 0,
+                        MAKELPARAM(0, SetupSettings.ExpectedFileCount & 0xffff));
+    ShowSpaceAtStart(window);
+    EnableWindow(GetDlgItem(window, IDC_UNINSTALL), PlatformFileReadable(LogPath));
+    return TRUE;
+}
+
+static void InstallCommand(HWND window)
+{
+    char archivePath[KVET_PATH_SIZE];
+    HWND uninstall = GetDlgItem(window, IDC_UNINSTALL);
+
+    if (IsWindowEnabled(uninstall) &&
+        MessageBoxA(window, "Uninstall last installation?", "KVET Notify",
+                    MB_YESNO | MB_ICONQUESTION) == IDYES)
+        SendMessageA(window, WM_COMMAND, MAKEWPARAM(IDC_UNINSTALL, BN_CLICKED), (LPARAM)uninstall);
+    GetDlgItemTextA(window, IDC_DESTINATION, SetupSettings.DestinationPath,
+                    sizeof SetupSettings.DestinationPath);
+    HostShowStatus(window);
+    ResetProgressPacing();
+    if (!JoinPath(archivePath, sizeof archivePath, SourceDir, SetupSettings.ArchiveName)) {
+        // Cannot happen with the buffers' sizes; never run on a cut path.
+        CopyText(StatusText, sizeof StatusText, "The archive path is too long");
+        HostShowStatus(window);
+    } else if (RunInstall(window, archivePath, SetupSettings.DestinationPath)) {
+        CopyText(StatusText, sizeof StatusText, "Successfully installed!");
+        HostShowStatus(window);
+        MessageBoxA(window, StatusText, SetupSettings.ReleaseName, MB_OK);
+    }
+    EnableWindow(uninstall, TRUE);
+}
+
+static void EndMainWindow(HWND window)
+{
+    KillTimer(window, TIMER_DRAG);
+    StopMusic();
+    EndDialog(window, 0);
+}
+
+INT_PTR CALLBACK MainDialogProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    switch (message) {
+    case WM_INITDIALOG:
+        return InitMainWindow(window);
+    case WM_COMMAND:
+        switch (LOWORD(wParam)) {
+        case IDC_DESTINATION:
+            if (HIWORD(wParam) != EN_KILLFOCUS)
+                return FALSE;
+            CheckDestinationSpace(window);
+            return TRUE;
+        case IDC_INSTALL:
+            InstallCommand(window);
+            return TRUE;
+        case IDC_UNINSTALL:
+            RunUninstall(window);
+            return TRUE;
+        case IDC_READ_NFO:
+            ShowReleaseNotes(window);
+            return TRUE;
+        case IDC_EXIT:
+            StopMusic();
+            EndDialog(window, 0);
+            return TRUE;
+        case IDC_MUTE_MUSIC:
+            if (IsDlgButtonChecked(window, IDC_MUTE_MUSIC) == BST_CHECKED)
+                StopMusic();
+            else
+                StartMusic(SetupSettings.MusicPath, window);
+            return TRUE;
+        case IDC_TITLEBAR:
+            TitleBarClick(window);
+            return TRUE;
+        default:
+            return FALSE;
+        }
+    case WM_SETCURSOR:
+        return TitleBarCursorQuery(window, wParam, lParam);
+    case WM_TIMER:
+        if (wParam != TIMER_DRAG)
+            return FALSE;
+        TitleBarDragStep(window);
+        return TRUE;
+    case MM_MCINOTIFY:
+        OnMusicNotify();
+        return TRUE;
+    case WM_CLOSE:
+    case WM_DESTROY:
+        EndMainWindow(window);
+        return TRUE;
+    default:
+        return FALSE;
+    }
+}

@@ -1,0 +1,88 @@
+// The release-notes viewer and the About box.
+#include <windows.h>
+#include <stdlib.h>
+
+#include "main_window_win.h"
+#include "nfo_text.h"
+#include "resource.h"
+#include "state.h"
+#include "text.h"
+
+// Release notes past this size are not loaded: the viewer says so instead.
+#define NFO_MAX_BYTES (8u * 1024u * 1024u)
+
+static BOOL LoadReleaseNotes(HWND window)
+{
+    HANDLE file = CreateFileA(SetupSettings.NfoPath, GENERIC_READ, FILE_SHARE_READ, NULL,
+                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, NULL);
+    if (file == INVALID_HANDLE_VALUE)
+        return FALSE; // an empty viewer, and no control takes the focus
+    LARGE_INTEGER size;
+    if (!GetFileSizeEx(file, &size) || size.QuadPart > NFO_MAX_BYTES) {
+        CloseHandle(file);
+        SetDlgItemTextA(window, IDC_NFO_TEXT, "The release notes are too large to show.");
+        return TRUE;
+    }
+    DWORD length = (DWORD)size.QuadPart;
+    char *text = (char *)calloc(length + 1024, 1);
+    DWORD got = 0;
+    if (text && ReadFile(file, text, length, &got, NULL)) {
+        TranslateNfoText(text, got);
+        SetDlgItemTextA(window, IDC_NFO_TEXT, text);
+    }
+    free(text);
+    CloseHandle(file);
+    return TRUE;
+}
+
+INT_PTR CALLBACK NfoDialogProc(HWND window, UINT message, WPARAM wParam, LPARAM)
+{
+    switch (message) {
+    case WM_INITDIALOG:
+        return LoadReleaseNotes(window);
+    case WM_COMMAND:
+        switch (LOWORD(wParam)) {
+        case IDC_NFO_OK:
+            EndDialog(window, IDC_NFO_OK);
+            return TRUE;
+        default:
+            return FALSE;
+        }
+    case WM_CLOSE:
+    case WM_DESTROY:
+        EndDialog(window, LOWORD(wParam));
+        return TRUE;
+    default:
+        return FALSE;
+    }
+}
+
+INT_PTR CALLBACK AboutDialogProc(HWND window, UINT message, WPARAM wParam, LPARAM)
+{
+    switch (message) {
+    case WM_COMMAND:
+        switch (LOWORD(wParam)) {
+        case IDOK:
+            EndDialog(window, IDOK);
+            return TRUE;
+        default:
+            return FALSE;
+        }
+    case WM_CLOSE:
+    case WM_DESTROY:
+        EndDialog(window, LOWORD(wParam));
+        return TRUE;
+    default:
+        return FALSE;
+    }
+}
+
+void ShowReleaseNotes(HWND window)
+{
+    DialogBoxParamA(Instance, MAKEINTRESOURCEA(IDD_NFO), window, NfoDialogProc, 0);
+}
+
+void ShowAbout(HWND window)
+{
+    DialogBoxParamA(Instance, MAKEINTRESOURCEA(IDD_ABOUT), window, AboutDialogProc, 0);
+}

@@ -1,0 +1,65 @@
+// The painted title bar: the program drags the window itself with a
+// 10-millisecond timer that follows the cursor, and the three painted
+// buttons act at the press.
+#include <windows.h>
+
+#include "main_window_win.h"
+#include "resource.h"
+#include "title_zones.h"
+
+TitleDragState TitleDrag;
+
+BOOL TitleBarCursorQuery(HWND window, WPARAM wParam, LPARAM lParam)
+{
+    POINT cursor;
+    RECT frame;
+    if ((HWND)wParam != GetDlgItem(window, IDC_TITLEBAR))
+        return FALSE;
+    switch (HIWORD(lParam)) {
+    case WM_LBUTTONDOWN:
+        GetCursorPos(&cursor);
+        GetWindowRect(window, &frame);
+        if (TitleZoneAt(cursor.x, frame.right) == TITLE_DRAG) {
+            TitleDrag.DragOffset.x = cursor.x - frame.left;
+            TitleDrag.DragOffset.y = cursor.y - frame.top;
+            TitleDrag.DragRect = frame;
+            SetTimer(window, TIMER_DRAG, 10, NULL);
+        }
+        return TRUE;
+    case WM_LBUTTONUP:
+        KillTimer(window, TIMER_DRAG);
+        return TRUE;
+    default:
+        return FALSE;
+    }
+}
+
+void TitleBarDragStep(HWND window)
+{
+    POINT cursor;
+    GetCursorPos(&cursor);
+    MoveWindow(window, cursor.x - TitleDrag.DragOffset.x, cursor.y - TitleDrag.DragOffset.y,
+               TitleDrag.DragRect.right - TitleDrag.DragRect.left,
+               TitleDrag.DragRect.bottom - TitleDrag.DragRect.top, TRUE);
+}
+
+void TitleBarClick(HWND window)
+{
+    POINT cursor;
+    RECT frame;
+    GetCursorPos(&cursor);
+    GetWindowRect(window, &frame);
+    switch (TitleZoneAt(cursor.x, frame.right)) {
+    case TITLE_CLOSE:
+        SendMessageA(window, WM_CLOSE, 0, 0);
+        break;
+    case TITLE_MINIMISE:
+        ShowWindow(window, SW_MINIMIZE);
+        break;
+    case TITLE_ABOUT:
+        ShowAbout(window);
+        break;
+    case TITLE_DRAG:
+        break;
+    }
+}
