@@ -1,0 +1,87 @@
+// Benchmarks of the engine, run headless against the real unrar library:
+//   kvet_bench install ARCHIVE DEST   prints the seconds of one extraction run
+//   kvet_bench log N DIR              prints the seconds of writing a log of N
+//                                     entries and of uninstalling it (N files
+//                                     in N/100 directories are made first)
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/stat.h>
+#include <time.h>
+
+#include "entries.h"
+#include "extract.h"
+#include "install_log.h"
+#include "state.h"
+#include "text.h"
+#include "unrar_binding.h"
+
+static double Now(void)
+{
+    struct timespec t;
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return (double)t.tv_sec + (double)t.tv_nsec / 1e9;
+}
+
+static int Install(const char *archive, const char *destination)
+{
+    char error[256];
+    if (!BindExtractionLibrary("libunrar.so", error, sizeof error)) {
+        fprintf(stderr, "%s\n", error);
+        return 1;
+    }
+    CopyText(SetupSettings.DestinationPath, sizeof SetupSettings.DestinationPath, destination);
+    double start = Now();
+    int ok = RunInstall(NULL, archive, destination);
+    double seconds = Now() - start;
+    printf("%.3f\n", seconds);
+    return ok ? 0 : 1;
+}
+
+static int LogCycle(long count, const char *dir)
+{
+    char base[KVET_PATH_SIZE], path[2 * KVET_PATH_SIZE], name[64];
+    FormatText(base, sizeof base, "%s/dest", dir);
+    mkdir(base, 0755);
+    CopyText(SetupSettings.DestinationPath, sizeof SetupSettings.DestinationPath, base);
+    FileCount = DirCount = 0;
+    for (long d = 0; d < (count + 99) / 100; d++) {
+        FormatText(name, sizeof name, "dir%ld", d);
+        FormatText(path, sizeof path, "%s/%s", base, name);
+        mkdir(path, 0755);
+        AddEntry(&DirTable, &DirCount, name);
+    }
+    for (long i = 0; i < count; i++) {
+        FormatText(name, sizeof name, "dir%ld/file%ld", i / 100, i);
+        FormatText(path, sizeof path, "%s/%s", base, name);
+        FILE *file = fopen(path, "w");
+        if (file)
+            fclose(file);
+        AddEntry(&FileTable, &FileCount, name);
+    }
+    double start = Now();
+    WriteInstallLog();
+    double written = Now();
+    RunUninstall(NULL);
+    double removed = Now();
+    printf("%.3f %.3f\n", written - start, removed - written);
+    return 0;
+}
+
+int main(int argc, char **argv)
+{
+    if (!ReserveEntryTables())
+        return 1;
+    CopyText(SourceDir, sizeof SourceDir, ".");
+    JoinPath(LogPath, sizeof LogPath, SourceDir, LOG_FILE_NAME);
+    if (argc == 4 && strcmp(argv[1], "install") == 0)
+        return Install(argv[2], argv[3]);
+    if (argc == 4 && strcmp(argv[1], "log") == 0) {
+        if (!CopyText(SourceDir, sizeof SourceDir, argv[3]) ||
+            !JoinPath(LogPath, sizeof LogPath, SourceDir, LOG_FILE_NAME))
+            return 1;
+        return LogCycle(atol(argv[2]), argv[3]);
+    }
+    fprintf(stderr, "usage: kvet_bench install ARCHIVE DEST | log N DIR\n");
+    return 2;
+}

@@ -1,0 +1,80 @@
+// libFuzzer target: the uninstaller over a hostile Install.log. It runs in
+// a sandbox directory with a destination inside it; whatever the log says,
+// nothing outside the destination may disappear.
+#include <stddef.h>
+#include <stdint.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "install_log.h"
+#include "platform.h"
+#include "state.h"
+#include "text.h"
+
+void HostShowStatus(HostWindow) {}
+void HostRepaintStatus(HostWindow) {}
+void HostRepaintWindow(HostWindow) {}
+void HostProgressStep(HostWindow, long) {}
+void HostSetProgress(HostWindow, long) {}
+void HostSetWaitCursor(int) {}
+int HostDeleteArchivesTicked(HostWindow) { return 0; }
+void HostMessage(HostWindow, const char *, const char *) {}
+void HostEnableUninstall(HostWindow, int) {}
+void HostStartCommand(const char *) {}
+
+static char Sandbox[256];
+
+static void Touch(const char *relative)
+{
+    char path[512];
+    FormatText(path, sizeof path, "%s/%s", Sandbox, relative);
+    FILE *file = fopen(path, "w");
+    if (file)
+        fclose(file);
+}
+
+static int Present(const char *relative)
+{
+    char path[512];
+    struct stat info;
+    FormatText(path, sizeof path, "%s/%s", Sandbox, relative);
+    return stat(path, &info) == 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    if (!Sandbox[0]) {
+        char pattern[] = "/tmp/kvet-fuzz-XXXXXX";
+        if (!mkdtemp(pattern))
+            abort();
+        CopyText(Sandbox, sizeof Sandbox, pattern);
+        if (chdir(Sandbox) != 0)
+            abort();
+    }
+    char dir[512];
+    FormatText(dir, sizeof dir, "%s/d", Sandbox);
+    mkdir(dir, 0700);
+    FormatText(dir, sizeof dir, "%s/outside", Sandbox);
+    mkdir(dir, 0700);
+    Touch("outside/keep");
+    Touch("keep");
+
+    // Log names are relative to BaseDir "d"; give the fuzzer that prefix
+    // for free so it spends its effort on the names.
+    CopyText(SourceDir, sizeof SourceDir, Sandbox);
+    JoinPath(LogPath, sizeof LogPath, Sandbox, LOG_FILE_NAME);
+    FILE *log = fopen(LogPath, "wb");
+    if (!log)
+        abort();
+    fprintf(log, "[BaseDir]\r\n0=%s/d\r\n", Sandbox);
+    fwrite(data, 1, size, log);
+    fclose(log);
+
+    RunUninstall(NULL);
+    if (!Present("outside/keep") || !Present("keep") || !Present("outside"))
+        __builtin_trap();
+    return 0;
+}
