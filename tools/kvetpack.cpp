@@ -745,7 +745,7 @@ static int CheckArchive(const std::string &folder, const std::vector<ContentEntr
     for (const ContentEntry &entry : content)
         expected[entry.Name] = &entry;
     std::set<std::string> seen;
-    static struct RARHeaderDataEx header;
+    static struct RARHeaderDataEx header; // some 14 KB: kept off the stack
     int ok = 1;
     summary->Files = 0;
     summary->Directories = 0;
