@@ -1,0 +1,937 @@
+// End-to-end driver: starts kvet.exe in a release directory under Wine and
+// works its window through the controls, the way a user would: reads the
+// fields, types a destination, presses buttons and answers message boxes.
+// Every check prints "ok - WHAT" or "not ok - WHAT: DETAIL"; the last line
+// is "N passed, M failed" and the exit status is 1 when a check failed.
+//
+// Usage: kvet_driver SCENARIO RELEASE_DIR [options]
+//   scenarios: install, reinstall-question, bad-archive, no-space, enter,
+//   critical (see the Scenario* functions below).
+//   --name TEXT      release name the window must show
+//   --archive FILE   first archive volume, relative to RELEASE_DIR
+//   --need N         "FreeDiskSpace" of kvet.ini
+//   --files N        "Files" of kvet.ini, also the number of files extracted
+//   --dest PATH      destination to type into the window
+//   --hold FILE      a volume kept "out of the drive": moved into the
+//   --stash DIR      stash DIR before INSTALL, back when the disk is asked for
+//   --sync DIR       at a pause point NAME, print "# waiting NAME" and wait
+//                    for the file DIR\NAME; the calling script acts meanwhile
+//
+// Moving the keyboard focus out of the destination field uses real input:
+// a Tab key press (SendInput) with the window in front. The dialog manager
+// then moves the focus and the edit control itself sends EN_KILLFOCUS, so
+// the program runs the path a user triggers. A posted WM_KILLFOCUS or a
+// forged WM_COMMAND would reach the dialog procedure without any focus
+// change and prove nothing about the program's focus handling.
+#include <windows.h>
+#include <commctrl.h>
+
+#include <stdarg.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include "resource.h"
+
+#define DRIVER_PRINTF(f, a) __attribute__((format(printf, f, a)))
+
+// Generous: a fresh Wine prefix and a cold start can take many seconds.
+static const DWORD WINDOW_TIMEOUT_MS = 90000;
+static const DWORD RUN_TIMEOUT_MS = 300000;
+static const DWORD REPLY_TIMEOUT_MS = 30000;
+static const DWORD SYNC_TIMEOUT_MS = 600000;
+static const DWORD POLL_MS = 50;
+
+// The static control of a message box that holds its text.
+static const int MESSAGE_BOX_TEXT_ID = 0xFFFF;
+
+struct Options {
+    const char *Scenario;
+    char ReleaseDir[MAX_PATH];
+    const char *Name;
+    const char *Archive;
+    long Need;
+    long Files;
+    const char *Dest;
+    const char *Hold;
+    const char *Stash;
+    const char *SyncDir;
+};
+
+struct Session {
+    PROCESS_INFORMATION Process;
+    HWND Main;
+};
+
+static int Passed, Failed;
+
+// ---------------------------------------------------------------------------
+// Reporting
+
+static bool Check(bool ok, const char *what, const char *detailFormat, ...) DRIVER_PRINTF(3, 4);
+static bool Check(bool ok, const char *what, const char *detailFormat, ...)
+{
+    if (ok) {
+        Passed++;
+        printf("ok - %s\n", what);
+    } else {
+        Failed++;
+        char detail[1024];
+        va_list args;
+        va_start(args, detailFormat);
+        vsnprintf(detail, sizeof detail, detailFormat, args);
+        va_end(args);
+        printf("not ok - %s: %s\n", what, detail);
+    }
+    fflush(stdout);
+    return ok;
+}
+
+static bool CheckText(const char *what, const char *actual, const char *expected)
+{
+    return Check(strcmp(actual, expected) == 0, what, "got \"%s\", expected \"%s\"", actual,
+                 expected);
+}
+
+// Bounded formatting; a text that does not fit is a failed check.
+static bool Format(char *buffer, size_t size, const char *format, ...) DRIVER_PRINTF(3, 4);
+static bool Format(char *buffer, size_t size, const char *format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    int length = vsnprintf(buffer, size, format, args);
+    va_end(args);
+    if (length < 0 || (size_t)length >= size)
+        return Check(false, "text fits its buffer", "\"%.60s...\" is too long", buffer);
+    return true;
+}
+
+static bool Expired(DWORD start, DWORD timeout)
+{
+    return GetTickCount() - start >= timeout;
+}
+
+// ---------------------------------------------------------------------------
+// Talking to the other process's windows
+
+// Sent messages are answered only while the installer pumps messages; the
+// timeout keeps the driver from hanging on a stuck program.
+static bool Ask(HWND window, UINT message, WPARAM wParam, LPARAM lParam, LRESULT *result)
+{
+    DWORD_PTR reply = 0;
+    if (!SendMessageTimeoutA(window, message, wParam, lParam, SMTO_NORMAL, REPLY_TIMEOUT_MS,
+                             &reply))
+        return false;
+    if (result)
+        *result = (LRESULT)reply;
+    return true;
+}
+
+static void ReadText(HWND window, char *text, size_t size)
+{
+    text[0] = 0;
+    if (!window || !Ask(window, WM_GETTEXT, (WPARAM)size, (LPARAM)text, NULL))
+        Format(text, size, "<no answer>");
+}
+
+static void ControlText(const Session &s, int id, char *text, size_t size)
+{
+    ReadText(GetDlgItem(s.Main, id), text, size);
+}
+
+static bool SetText(HWND window, const char *text)
+{
+    LRESULT result = 0;
+    return Ask(window, WM_SETTEXT, 0, (LPARAM)text, &result) && result;
+}
+
+static bool ControlEnabled(const Session &s, int id)
+{
+    return IsWindowEnabled(GetDlgItem(s.Main, id)) != FALSE;
+}
+
+static long ProgressPosition(const Session &s)
+{
+    LRESULT position = -1;
+    Ask(GetDlgItem(s.Main, IDC_PROGRESS), PBM_GETPOS, 0, 0, &position);
+    return (long)position;
+}
+
+static long ProgressUpperBound(const Session &s)
+{
+    LRESULT bound = -1;
+    Ask(GetDlgItem(s.Main, IDC_PROGRESS), PBM_GETRANGE, FALSE, 0, &bound);
+    return (long)bound;
+}
+
+// The installer changes some state (enabled flags, for one) a moment after
+// the event the driver saw, without a message to wait on: such reads poll.
+template <typename Condition> static bool WaitUntil(DWORD timeout, Condition condition)
+{
+    DWORD start = GetTickCount();
+    while (!condition()) {
+        if (Expired(start, timeout))
+            return false;
+        Sleep(POLL_MS);
+    }
+    return true;
+}
+
+// Waits until the control shows the text; leaves the last text seen.
+static bool WaitControlText(const Session &s, int id, const char *expected, char *seen,
+                            size_t size)
+{
+    return WaitUntil(WINDOW_TIMEOUT_MS, [&] {
+        ControlText(s, id, seen, size);
+        return strcmp(seen, expected) == 0;
+    });
+}
+
+static bool CheckControlText(const Session &s, int id, const char *what, const char *expected)
+{
+    char seen[512];
+    bool shown = WaitControlText(s, id, expected, seen, sizeof seen);
+    return Check(shown, what, "got \"%s\", expected \"%s\"", seen, expected);
+}
+
+static bool CheckEnabled(const Session &s, int id, bool enabled, const char *what)
+{
+    bool reached = WaitUntil(WINDOW_TIMEOUT_MS, [&] { return ControlEnabled(s, id) == enabled; });
+    return Check(reached, what, "it stays %s", enabled ? "disabled" : "enabled");
+}
+
+static HWND FocusOf(const Session &s)
+{
+    GUITHREADINFO info;
+    memset(&info, 0, sizeof info);
+    info.cbSize = sizeof info;
+    if (!GetGUIThreadInfo(s.Process.dwThreadId, &info))
+        return NULL;
+    return info.hwndFocus;
+}
+
+// A click that starts a long command is posted: the button runs the
+// command inside its own message handling, and a sent click would block
+// the driver until the command ends.
+static void PressButton(HWND button)
+{
+    PostMessageA(button, BM_CLICK, 0, 0);
+}
+
+// ---------------------------------------------------------------------------
+// Real input, for the paths that only the dialog manager takes
+
+static bool BringToFront(const Session &s)
+{
+    DWORD start = GetTickCount();
+    for (;;) {
+        if (GetForegroundWindow() == s.Main)
+            return true;
+        SetForegroundWindow(s.Main);
+        if (Expired(start, WINDOW_TIMEOUT_MS))
+            return Check(false, "the installer's window comes to the front",
+                         "foreground window is %p", (void *)GetForegroundWindow());
+        Sleep(POLL_MS);
+    }
+}
+
+static void SendKey(WORD key)
+{
+    INPUT input[2];
+    memset(input, 0, sizeof input);
+    input[0].type = INPUT_KEYBOARD;
+    input[0].ki.wVk = key;
+    input[1] = input[0];
+    input[1].ki.dwFlags = KEYEVENTF_KEYUP;
+    SendInput(2, input, sizeof input[0]);
+}
+
+static void ClickAt(HWND window)
+{
+    RECT rect;
+    GetWindowRect(window, &rect);
+    SetCursorPos((rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2);
+    INPUT input[2];
+    memset(input, 0, sizeof input);
+    input[0].type = INPUT_MOUSE;
+    input[0].mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
+    input[1] = input[0];
+    input[1].mi.dwFlags = MOUSEEVENTF_LEFTUP;
+    SendInput(2, input, sizeof input[0]);
+}
+
+static bool WaitFocus(const Session &s, HWND wanted, bool equal)
+{
+    return WaitUntil(WINDOW_TIMEOUT_MS, [&] { return (FocusOf(s) == wanted) == equal; });
+}
+
+// Puts the focus into the destination field (a click, if it is elsewhere)
+// and takes it out again with Tab.
+static bool LeaveDestinationField(const Session &s)
+{
+    HWND field = GetDlgItem(s.Main, IDC_DESTINATION);
+    if (!BringToFront(s))
+        return false;
+    if (FocusOf(s) != field) {
+        ClickAt(field);
+        if (!Check(WaitFocus(s, field, true), "a click puts the focus into the destination field",
+                   "focus is on %p", (void *)FocusOf(s)))
+            return false;
+    }
+    SendKey(VK_TAB);
+    return Check(WaitFocus(s, field, false), "Tab takes the focus out of the destination field",
+                 "the field kept the focus");
+}
+
+// ---------------------------------------------------------------------------
+// Finding windows of the installer's process
+
+struct WindowQuery {
+    DWORD ProcessId;
+    HWND Exclude;
+    const char *TitlePrefix;
+    HWND Found;
+};
+
+static BOOL CALLBACK MatchWindow(HWND window, LPARAM lParam)
+{
+    WindowQuery *query = (WindowQuery *)lParam;
+    DWORD owner = 0;
+    GetWindowThreadProcessId(window, &owner);
+    if (owner != query->ProcessId || window == query->Exclude || !IsWindowVisible(window))
+        return TRUE;
+    char className[64];
+    if (!GetClassNameA(window, className, sizeof className) || strcmp(className, "#32770") != 0)
+        return TRUE;
+    char title[512];
+    GetWindowTextA(window, title, sizeof title);
+    if (query->TitlePrefix && strncmp(title, query->TitlePrefix, strlen(query->TitlePrefix)) != 0)
+        return TRUE;
+    query->Found = window;
+    return FALSE;
+}
+
+static HWND FindDialog(DWORD processId, HWND exclude, const char *titlePrefix)
+{
+    WindowQuery query = {processId, exclude, titlePrefix, NULL};
+    EnumWindows(MatchWindow, (LPARAM)&query);
+    return query.Found;
+}
+
+static bool ProcessEnded(const Session &s)
+{
+    return WaitForSingleObject(s.Process.hProcess, 0) == WAIT_OBJECT_0;
+}
+
+// A message box is any other visible dialog of the process.
+struct Box {
+    HWND Window;
+    char Caption[256];
+    char Text[512];
+};
+
+static bool WaitBox(const Session &s, DWORD timeout, Box *box)
+{
+    DWORD start = GetTickCount();
+    memset(box, 0, sizeof *box);
+    for (;;) {
+        box->Window = FindDialog(s.Process.dwProcessId, s.Main, NULL);
+        if (box->Window)
+            break;
+        if (ProcessEnded(s) || Expired(start, timeout))
+            return false;
+        Sleep(POLL_MS);
+    }
+    // The box can be found while it is still being set up; read until its
+    // text is there.
+    start = GetTickCount();
+    do {
+        ReadText(box->Window, box->Caption, sizeof box->Caption);
+        ReadText(GetDlgItem(box->Window, MESSAGE_BOX_TEXT_ID), box->Text, sizeof box->Text);
+        if (box->Text[0])
+            break;
+        Sleep(POLL_MS);
+    } while (!Expired(start, WINDOW_TIMEOUT_MS));
+    return true;
+}
+
+static bool AnswerBox(const Box &box, int buttonId)
+{
+    HWND button = GetDlgItem(box.Window, buttonId);
+    if (!button)
+        return Check(false, "the message box has the expected button", "no button %d in \"%s\"",
+                     buttonId, box.Caption);
+    PressButton(button);
+    DWORD start = GetTickCount();
+    while (IsWindow(box.Window) && IsWindowVisible(box.Window)) {
+        if (Expired(start, WINDOW_TIMEOUT_MS))
+            return Check(false, "the message box closes", "\"%s\" is still open", box.Caption);
+        Sleep(POLL_MS);
+    }
+    return true;
+}
+
+// Waits for the next box and checks its caption and text. A box with
+// another caption fails the check, shows what it said and is dismissed.
+static bool ExpectBox(const Session &s, DWORD timeout, const char *what, const char *caption,
+                      const char *text, Box *box)
+{
+    if (!WaitBox(s, timeout, box))
+        return Check(false, what, "no message box appeared%s",
+                     ProcessEnded(s) ? " (the installer ended)" : "");
+    if (!Check(strcmp(box->Caption, caption) == 0 && strcmp(box->Text, text) == 0, what,
+               "box \"%s\" says \"%s\", expected \"%s\" saying \"%s\"", box->Caption, box->Text,
+               caption, text)) {
+        int button = GetDlgItem(box->Window, IDNO) ? IDNO : IDOK;
+        AnswerBox(*box, button);
+        return false;
+    }
+    return true;
+}
+
+// ---------------------------------------------------------------------------
+// The installer's process
+
+static bool StartInstaller(const Options &o, Session *s)
+{
+    memset(s, 0, sizeof *s);
+    char program[MAX_PATH];
+    char commandLine[MAX_PATH + 2];
+    if (!Format(program, sizeof program, "%s\\kvet.exe", o.ReleaseDir) ||
+        !Format(commandLine, sizeof commandLine, "\"%s\"", program))
+        return false;
+    STARTUPINFOA startup;
+    memset(&startup, 0, sizeof startup);
+    startup.cb = sizeof startup;
+    BOOL started = CreateProcessA(program, commandLine, NULL, NULL, FALSE, 0, NULL, o.ReleaseDir,
+                                  &startup, &s->Process);
+    return Check(started != FALSE, "kvet.exe starts in the release directory",
+                 "CreateProcess failed with error %lu", GetLastError());
+}
+
+static bool WaitMainWindow(Session *s)
+{
+    DWORD start = GetTickCount();
+    while (!(s->Main = FindDialog(s->Process.dwProcessId, NULL, "Corvanta ["))) {
+        if (ProcessEnded(*s) || Expired(start, WINDOW_TIMEOUT_MS))
+            break;
+        Sleep(POLL_MS);
+    }
+    if (!s->Main) {
+        Box box;
+        if (WaitBox(*s, 0, &box))
+            return Check(false, "the main window opens", "instead a box \"%s\" says \"%s\"",
+                         box.Caption, box.Text);
+        return Check(false, "the main window opens", "%s",
+                     ProcessEnded(*s) ? "the installer ended" : "no window");
+    }
+    return Check(true, "the main window opens", "%s", "");
+}
+
+// Exit, then wait for the process; kill it if it will not end.
+static void CloseInstaller(Session *s)
+{
+    if (!s->Process.hProcess)
+        return;
+    if (!ProcessEnded(*s)) {
+        if (s->Main && IsWindow(s->Main))
+            PressButton(GetDlgItem(s->Main, IDC_EXIT));
+        bool ended = WaitForSingleObject(s->Process.hProcess, WINDOW_TIMEOUT_MS) == WAIT_OBJECT_0;
+        if (!Check(ended, "Exit ends the installer", "still running; killed"))
+            TerminateProcess(s->Process.hProcess, 1);
+    }
+    CloseHandle(s->Process.hThread);
+    CloseHandle(s->Process.hProcess);
+    memset(s, 0, sizeof *s);
+}
+
+static bool StartAndWait(const Options &o, Session *s)
+{
+    return StartInstaller(o, s) && WaitMainWindow(s);
+}
+
+// ---------------------------------------------------------------------------
+// Pauses for the calling script and files on the Windows side
+
+static void Pause(const Options &o, const char *name)
+{
+    if (!o.SyncDir)
+        return;
+    char flag[MAX_PATH];
+    if (!Format(flag, sizeof flag, "%s\\%s", o.SyncDir, name))
+        return;
+    printf("# waiting %s\n", name);
+    fflush(stdout);
+    DWORD start = GetTickCount();
+    while (GetFileAttributesA(flag) == INVALID_FILE_ATTRIBUTES) {
+        if (Expired(start, SYNC_TIMEOUT_MS)) {
+            Check(false, "the calling script answers a pause", "no %s", flag);
+            return;
+        }
+        Sleep(POLL_MS);
+    }
+}
+
+static bool FileExists(const char *path)
+{
+    DWORD attributes = GetFileAttributesA(path);
+    return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+static long CountFiles(const char *dir)
+{
+    char pattern[MAX_PATH];
+    if (!Format(pattern, sizeof pattern, "%s\\*", dir))
+        return -1;
+    WIN32_FIND_DATAA found;
+    HANDLE search = FindFirstFileA(pattern, &found);
+    if (search == INVALID_HANDLE_VALUE)
+        return 0;
+    long count = 0;
+    do {
+        if (!strcmp(found.cFileName, ".") || !strcmp(found.cFileName, ".."))
+            continue;
+        if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+            char sub[MAX_PATH];
+            if (Format(sub, sizeof sub, "%s\\%s", dir, found.cFileName))
+                count += CountFiles(sub);
+        } else {
+            count++;
+        }
+    } while (FindNextFileA(search, &found));
+    FindClose(search);
+    return count;
+}
+
+// The volume the user "takes out of the drive" until the installer asks.
+static bool VolumePaths(const Options &o, char *inPlace, char *stashed)
+{
+    const char *name = strrchr(o.Hold, '\\');
+    name = name ? name + 1 : o.Hold;
+    return Format(inPlace, MAX_PATH, "%s\\%s", o.ReleaseDir, o.Hold) &&
+           Format(stashed, MAX_PATH, "%s\\%s", o.Stash, name);
+}
+
+static bool TakeVolumeOut(const Options &o)
+{
+    char inPlace[MAX_PATH], stashed[MAX_PATH];
+    if (!o.Hold || !VolumePaths(o, inPlace, stashed))
+        return true;
+    return Check(MoveFileExA(inPlace, stashed, MOVEFILE_REPLACE_EXISTING) != FALSE,
+                 "the held volume is taken out of the release", "moving %s failed: error %lu",
+                 inPlace, GetLastError());
+}
+
+static bool PutVolumeBack(const Options &o)
+{
+    char inPlace[MAX_PATH], stashed[MAX_PATH];
+    if (!o.Hold || !VolumePaths(o, inPlace, stashed))
+        return true;
+    return Check(MoveFileExA(stashed, inPlace, 0) != FALSE,
+                 "the held volume is put back for the disk prompt", "moving %s failed: error %lu",
+                 stashed, GetLastError());
+}
+
+// ---------------------------------------------------------------------------
+// Steps shared by the scenarios
+
+static void CheckStartState(const Session &s, const Options &o, bool logPresent)
+{
+    char text[512], expected[512];
+
+    GetWindowTextA(s.Main, text, sizeof text);
+    if (Format(expected, sizeof expected, "Corvanta [ %s ]", o.Name))
+        CheckText("window title names the release", text, expected);
+
+    // The release field has the upper-case style: it shows the name in capitals.
+    ControlText(s, IDC_RELEASE, text, sizeof text);
+    if (Format(expected, sizeof expected, "%s", o.Name)) {
+        CharUpperA(expected);
+        CheckText("release field shows the release name", text, expected);
+    }
+
+    ControlText(s, IDC_NEED, text, sizeof text);
+    if (Format(expected, sizeof expected, "%ldMB", o.Need))
+        CheckText("Need field shows FreeDiskSpace in MB", text, expected);
+
+    ControlText(s, IDC_FREE, text, sizeof text);
+    char *end = NULL;
+    long free = strtol(text, &end, 10);
+    Check(end != text && free >= 0 && strcmp(end, "MB") == 0, "Free field shows a number of MB",
+          "got \"%s\"", text);
+
+    ControlText(s, IDC_STATUS, text, sizeof text);
+    CheckText("status reads Ok at start", text, "Ok");
+
+    RECT client;
+    GetClientRect(s.Main, &client);
+    Check(client.right == 605 && client.bottom == 335, "client area is 605 x 335 pixels",
+          "got %ld x %ld", client.right, client.bottom);
+
+    Check(ControlEnabled(s, IDC_INSTALL), "INSTALL is enabled at start", "disabled");
+    Check(ControlEnabled(s, IDC_UNINSTALL) == logPresent,
+          logPresent ? "Uninstall is enabled at start (log present)"
+                     : "Uninstall is disabled at start (no log)",
+          "it is %s", ControlEnabled(s, IDC_UNINSTALL) ? "enabled" : "disabled");
+
+    long bound = ProgressUpperBound(s);
+    Check(bound == o.Files, "progress range ends at Files", "upper bound %ld, expected %ld", bound,
+          o.Files);
+    // No MIDIFile in the test releases: no music, no checkbox for it.
+    Check(!IsWindowVisible(GetDlgItem(s.Main, IDC_MUTE_MUSIC)),
+          "Mute music is hidden without a MIDI file", "visible");
+}
+
+// Types DEST plus a trailing backslash and leaves the field: the space
+// check must drop the backslash and report Ok.
+static bool EnterDestination(const Session &s, const Options &o)
+{
+    char typed[MAX_PATH];
+    if (!Format(typed, sizeof typed, "%s\\", o.Dest))
+        return false;
+    if (!Check(SetText(GetDlgItem(s.Main, IDC_DESTINATION), typed),
+               "the destination is typed into its field", "WM_SETTEXT failed"))
+        return false;
+    return LeaveDestinationField(s) &&
+           CheckControlText(s, IDC_DESTINATION, "leaving the field drops the trailing backslash",
+                            o.Dest);
+}
+
+// The field's new text is read through the installer's thread, which
+// answers only once the whole space check has run: no polling needed here.
+static void CheckRoomAfterLeaving(const Session &s)
+{
+    char text[512];
+    ControlText(s, IDC_STATUS, text, sizeof text);
+    CheckText("status reads Ok after leaving the field", text, "Ok");
+    CheckEnabled(s, IDC_INSTALL, true, "INSTALL stays enabled when there is room");
+    CheckEnabled(s, IDC_FREE, true, "Free stays enabled when there is room");
+}
+
+enum Question { NO_QUESTION, ANSWER_NO, ANSWER_YES };
+
+// What the installation must look like while it waits for the held volume.
+struct PromptProbe {
+    bool Active;
+    bool LogPresent;   // Install.log in the release directory
+    bool AllFiles;     // every file of the release already in the destination
+};
+
+// Follows an installation from the press of INSTALL (or Enter) to its
+// success box, answering the question and the disk prompt on the way.
+static bool FollowInstall(const Session &s, const Options &o, Question question,
+                          const PromptProbe &probe, const char *statusDuringSuccess)
+{
+    Box box;
+    char text[512], expected[512];
+    if (question != NO_QUESTION) {
+        if (!ExpectBox(s, RUN_TIMEOUT_MS, "INSTALL asks whether to uninstall first", "KVET Notify",
+                       "Uninstall last installation?", &box))
+            return false;
+        Check(GetDlgItem(box.Window, IDYES) && GetDlgItem(box.Window, IDNO),
+              "the question offers Yes and No", "buttons missing");
+        if (!AnswerBox(box, question == ANSWER_YES ? IDYES : IDNO))
+            return false;
+    }
+
+    if (o.Hold) {
+        if (!Format(expected, sizeof expected, "Insert disk with %s\\%s and click 'OK'",
+                    o.ReleaseDir, o.Hold) ||
+            !ExpectBox(s, RUN_TIMEOUT_MS, "the installer asks for the held volume",
+                       "KVET UnRar Notify", expected, &box))
+            return false;
+        ControlText(s, IDC_STATUS, text, sizeof text);
+        CheckText("status repeats the disk prompt", text, expected);
+        if (probe.Active) {
+            char log[MAX_PATH];
+            if (Format(log, sizeof log, "%s\\Install.log", o.ReleaseDir))
+                Check(FileExists(log) == probe.LogPresent,
+                      probe.LogPresent ? "the earlier log is still there during the run"
+                                       : "the uninstall removed the log before the run",
+                      "Install.log is %s", FileExists(log) ? "present" : "absent");
+            long count = CountFiles(o.Dest);
+            if (probe.AllFiles)
+                Check(count == o.Files, "the earlier installation is untouched during the run",
+                      "%ld of %ld files in the destination", count, o.Files);
+            else
+                Check(count < o.Files, "the uninstall removed the earlier files before the run",
+                      "%ld of %ld files already in the destination", count, o.Files);
+        }
+        PutVolumeBack(o);
+        if (!AnswerBox(box, IDOK))
+            return false;
+    }
+
+    if (!ExpectBox(s, RUN_TIMEOUT_MS, "the success box appears, captioned with the release name",
+                   o.Name, "Successfully installed!", &box))
+        return false;
+    ControlText(s, IDC_STATUS, text, sizeof text);
+    CheckText("status while the success box is open", text, statusDuringSuccess);
+    long position = ProgressPosition(s);
+    Check(position == o.Files, "progress bar is full at the end", "position %ld of %ld", position,
+          o.Files);
+    if (!AnswerBox(box, IDOK))
+        return false;
+    CheckEnabled(s, IDC_UNINSTALL, true, "Uninstall is enabled after the installation");
+    return true;
+}
+
+static bool PressInstall(const Session &s)
+{
+    HWND install = GetDlgItem(s.Main, IDC_INSTALL);
+    if (!Check(IsWindowEnabled(install) != FALSE, "INSTALL can be pressed", "disabled"))
+        return false;
+    PressButton(install);
+    return true;
+}
+
+static void Uninstall(const Session &s)
+{
+    PressButton(GetDlgItem(s.Main, IDC_UNINSTALL));
+    CheckControlText(s, IDC_STATUS, "Uninstall reports success in the status field",
+                     "Successfully Uninstalled!");
+    long position = -1;
+    bool reset = WaitUntil(WINDOW_TIMEOUT_MS, [&] { return (position = ProgressPosition(s)) == 0; });
+    Check(reset, "Uninstall returns the progress bar to 0", "position %ld", position);
+    CheckEnabled(s, IDC_UNINSTALL, false, "Uninstall disables itself");
+}
+
+// ---------------------------------------------------------------------------
+// Scenarios
+
+// Startup state, a screenshot pause, a three-volume installation with a
+// disk prompt, a pause for the script's checks of the result, uninstall.
+static void ScenarioInstall(const Options &o)
+{
+    if (!TakeVolumeOut(o))
+        return;
+    Session s;
+    if (StartAndWait(o, &s)) {
+        CheckStartState(s, o, false);
+        long position = ProgressPosition(s);
+        Check(position == 0, "progress bar starts at 0", "position %ld", position);
+        Pause(o, "started");
+        if (EnterDestination(s, o)) {
+            CheckRoomAfterLeaving(s);
+            PromptProbe none = {false, false, false};
+            if (PressInstall(s) &&
+                FollowInstall(s, o, NO_QUESTION, none, "Successfully installed!")) {
+                char text[512];
+                ControlText(s, IDC_STATUS, text, sizeof text);
+                CheckText("status keeps the success text after the box", text,
+                          "Successfully installed!");
+                Pause(o, "installed");
+                Uninstall(s);
+            }
+        }
+    }
+    CloseInstaller(&s);
+}
+
+// Install once; start again with the log present; INSTALL answered No
+// (the earlier installation stays until overwritten), then Yes (it is
+// removed before the new run starts).
+static void ScenarioReinstallQuestion(const Options &o)
+{
+    Session s;
+    PromptProbe none = {false, false, false};
+    if (TakeVolumeOut(o) && StartAndWait(o, &s) && EnterDestination(s, o) && PressInstall(s))
+        FollowInstall(s, o, NO_QUESTION, none, "Successfully installed!");
+    CloseInstaller(&s);
+
+    if (!TakeVolumeOut(o) || !StartAndWait(o, &s)) {
+        CloseInstaller(&s);
+        return;
+    }
+    Check(ControlEnabled(s, IDC_UNINSTALL), "Uninstall is enabled at start (log present)",
+          "disabled");
+    PromptProbe keep = {true, true, true};
+    if (EnterDestination(s, o) && PressInstall(s) &&
+        FollowInstall(s, o, ANSWER_NO, keep, "Successfully installed!")) {
+        PromptProbe removed = {true, false, false};
+        if (TakeVolumeOut(o) && PressInstall(s))
+            FollowInstall(s, o, ANSWER_YES, removed, "Successfully installed!");
+    }
+    CloseInstaller(&s);
+}
+
+// The first volume is not a RAR archive: an error box, no success, and
+// Uninstall enabled all the same; pressing it finds nothing to remove.
+static void ScenarioBadArchive(const Options &o)
+{
+    Session s;
+    if (StartAndWait(o, &s) && EnterDestination(s, o) && PressInstall(s)) {
+        char expected[512], text[512];
+        Box box;
+        if (Format(expected, sizeof expected, "%s\\%s is not RAR archive", o.ReleaseDir,
+                   o.Archive) &&
+            ExpectBox(s, RUN_TIMEOUT_MS, "a bad archive is reported", "KVET UnRar Error", expected,
+                      &box)) {
+            ControlText(s, IDC_STATUS, text, sizeof text);
+            CheckText("status repeats the error", text, expected);
+            if (AnswerBox(box, IDOK)) {
+                CheckEnabled(s, IDC_UNINSTALL, true,
+                             "Uninstall is enabled after the failed installation");
+                Uninstall(s);
+            }
+        }
+    }
+    CloseInstaller(&s);
+}
+
+// A need larger than any disk: at start only Free is greyed; leaving the
+// destination field disables INSTALL and names the drive.
+static void ScenarioNoSpace(const Options &o)
+{
+    Session s;
+    if (StartAndWait(o, &s)) {
+        char text[512], expected[64];
+        ControlText(s, IDC_NEED, text, sizeof text);
+        if (Format(expected, sizeof expected, "%ldMB", o.Need))
+            CheckText("Need field shows the huge need", text, expected);
+        Check(!ControlEnabled(s, IDC_FREE), "Free is greyed at start", "enabled");
+        Check(ControlEnabled(s, IDC_INSTALL), "INSTALL is still enabled at start", "disabled");
+        ControlText(s, IDC_STATUS, text, sizeof text);
+        CheckText("status reads Ok at start", text, "Ok");
+        if (EnterDestination(s, o) &&
+            Format(expected, sizeof expected, "Not enough space on drive %c:", o.Dest[0])) {
+            CheckControlText(s, IDC_STATUS, "status names the drive without room", expected);
+            CheckEnabled(s, IDC_INSTALL, false, "INSTALL is disabled after leaving the field");
+            Check(!ControlEnabled(s, IDC_FREE), "Free stays greyed", "enabled");
+        }
+    }
+    CloseInstaller(&s);
+}
+
+// Enter in the destination field presses INSTALL without the field losing
+// the focus: the trailing backslash reaches the installation (the script
+// reads it in the log). The success box then takes the focus, so the space
+// check runs at that moment.
+static void ScenarioEnter(const Options &o)
+{
+    Session s;
+    if (StartAndWait(o, &s)) {
+        HWND field = GetDlgItem(s.Main, IDC_DESTINATION);
+        Check(FocusOf(s) == field, "the destination field has the focus at start",
+              "focus is on %p", (void *)FocusOf(s));
+        char typed[MAX_PATH];
+        PromptProbe none = {false, false, false};
+        if (Format(typed, sizeof typed, "%s\\", o.Dest) &&
+            Check(SetText(field, typed), "the destination is typed into its field",
+                  "WM_SETTEXT failed") &&
+            TakeVolumeOut(o) && BringToFront(s)) {
+            if (FocusOf(s) != field) {
+                ClickAt(field);
+                WaitFocus(s, field, true);
+            }
+            SendKey(VK_RETURN);
+            if (FollowInstall(s, o, NO_QUESTION, none, "Ok"))
+                CheckControlText(s, IDC_DESTINATION,
+                                 "the success box took the focus: the field lost its backslash",
+                                 o.Dest);
+        }
+    }
+    CloseInstaller(&s);
+}
+
+// No unrar.dll beside kvet.exe: the critical box, then the process ends.
+static void ScenarioCritical(const Options &o)
+{
+    Session s;
+    if (!StartInstaller(o, &s))
+        return;
+    Box box;
+    if (ExpectBox(s, WINDOW_TIMEOUT_MS, "the critical-error box appears", "KVET CriticalError",
+                  "Cannot found Unrar.dll", &box)) {
+        Check(!FindDialog(s.Process.dwProcessId, NULL, "Corvanta ["),
+              "no main window is shown", "the main window is open");
+        AnswerBox(box, IDOK);
+        bool ended = WaitForSingleObject(s.Process.hProcess, WINDOW_TIMEOUT_MS) == WAIT_OBJECT_0;
+        DWORD status = 1;
+        GetExitCodeProcess(s.Process.hProcess, &status);
+        Check(ended && status == 0, "the installer ends with status 0 after OK",
+              ended ? "exit status %lu" : "still running (status %lu)", status);
+    }
+    CloseInstaller(&s);
+}
+
+// ---------------------------------------------------------------------------
+
+static bool ParseOptions(int argc, char **argv, Options *o)
+{
+    memset(o, 0, sizeof *o);
+    if (argc < 3)
+        return false;
+    o->Scenario = argv[1];
+    DWORD length = GetFullPathNameA(argv[2], sizeof o->ReleaseDir, o->ReleaseDir, NULL);
+    if (length == 0 || length >= sizeof o->ReleaseDir)
+        return false;
+    size_t end = strlen(o->ReleaseDir);
+    if (end > 3 && o->ReleaseDir[end - 1] == '\\')
+        o->ReleaseDir[end - 1] = 0;
+    o->Name = "";
+    for (int i = 3; i + 1 < argc; i += 2) {
+        const char *key = argv[i], *value = argv[i + 1];
+        if (!strcmp(key, "--name"))
+            o->Name = value;
+        else if (!strcmp(key, "--archive"))
+            o->Archive = value;
+        else if (!strcmp(key, "--need"))
+            o->Need = strtol(value, NULL, 10);
+        else if (!strcmp(key, "--files"))
+            o->Files = strtol(value, NULL, 10);
+        else if (!strcmp(key, "--dest"))
+            o->Dest = value;
+        else if (!strcmp(key, "--hold"))
+            o->Hold = value;
+        else if (!strcmp(key, "--stash"))
+            o->Stash = value;
+        else if (!strcmp(key, "--sync"))
+            o->SyncDir = value;
+        else
+            return false;
+    }
+    if ((argc - 3) % 2 != 0 || (o->Hold && !o->Stash))
+        return false;
+    return true;
+}
+
+int main(int argc, char **argv)
+{
+    Options o;
+    if (!ParseOptions(argc, argv, &o)) {
+        fprintf(stderr, "usage: kvet_driver SCENARIO RELEASE_DIR [--name TEXT] [--archive FILE]\n"
+                        "  [--need N] [--files N] [--dest PATH] [--hold FILE --stash DIR]\n"
+                        "  [--sync DIR]\n");
+        return 2;
+    }
+    static const struct {
+        const char *Name;
+        void (*Run)(const Options &);
+        bool NeedsDest;
+    } scenarios[] = {
+        {"install", ScenarioInstall, true},
+        {"reinstall-question", ScenarioReinstallQuestion, true},
+        {"bad-archive", ScenarioBadArchive, true},
+        {"no-space", ScenarioNoSpace, true},
+        {"enter", ScenarioEnter, true},
+        {"critical", ScenarioCritical, false},
+    };
+    bool known = false;
+    for (const auto &scenario : scenarios) {
+        if (strcmp(scenario.Name, o.Scenario) != 0)
+            continue;
+        known = true;
+        if (scenario.NeedsDest && !o.Dest)
+            Check(false, "options", "--dest is required by %s", scenario.Name);
+        else if (!strcmp(o.Scenario, "bad-archive") && !o.Archive)
+            Check(false, "options", "--archive is required by bad-archive");
+        else
+            scenario.Run(o);
+    }
+    if (!known)
+        Check(false, "options", "unknown scenario %s", o.Scenario);
+    printf("%d passed, %d failed\n", Passed, Failed);
+    fflush(stdout);
+    return Failed ? 1 : 0;
+}
