@@ -126,7 +126,7 @@ int CALLBACK OnChangeVolume(char *volumeName, int mode)
 int RunInstall(HostWindow window, const char *archivePath, const char *destinationPath)
 {
     struct RAROpenArchiveData open;
-    struct RARHeaderData header;
+    struct RARHeaderDataEx header;
     char archiveName[KVET_PATH_SIZE];
     char destination[KVET_PATH_SIZE];
     char text[KVET_STATUS_SIZE];
@@ -165,7 +165,7 @@ int RunInstall(HostWindow window, const char *archivePath, const char *destinati
     memset(&header, 0, sizeof header);
     header.CmtBuf = NULL;
     for (;;) {
-        int result = Unrar.ReadHeader(archive, &header);
+        int result = Unrar.ReadHeaderEx(archive, &header);
         if (result == ERAR_END_ARCHIVE)
             break;
         if (result == ERAR_BAD_DATA) {
@@ -188,10 +188,10 @@ int RunInstall(HostWindow window, const char *archivePath, const char *destinati
         }
 
         // The library cleans the path it writes to but reports the stored
-        // name; a name it would write elsewhere, or one the header field may
-        // have cut, must never reach the log.
+        // name; a name it would write elsewhere, or one that cannot be
+        // recorded whole, must never reach the log.
         const char *problem = EntryNameProblem(header.FileName);
-        if (!problem && strlen(header.FileName) >= sizeof header.FileName - 1)
+        if (!problem && strlen(header.FileName) >= KVET_PATH_SIZE)
             problem = "name too long";
         if (problem) {
             Unrar.CloseArchive(archive);

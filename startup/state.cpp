@@ -11,4 +11,4 @@ EntryTable DirTable;
 EntryTable FileTable;
 long DirCount;
 long FileCount;
-char LastArchive[KVET_PATH_SIZE];
+char LastArchive[KVET_VOLUME_NAME_SIZE];

@@ -15,7 +15,7 @@
 #define KVET_COMMAND_SIZE (2 * KVET_PATH_SIZE + 8)
 #define KVET_TITLE_SIZE (KVET_TEXT_SIZE + 16)
 // Status lines name volumes and entries, which may be as long as a path.
-#define KVET_STATUS_SIZE (KVET_PATH_SIZE + 128)
+#define KVET_STATUS_SIZE (1024 + 128)
 
 struct SetupSettingsRecord {
     char DestinationPath[KVET_TEXT_SIZE];
@@ -46,6 +46,8 @@ extern EntryTable DirTable;
 extern EntryTable FileTable;
 extern long DirCount;
 extern long FileCount;
-extern char LastArchive[KVET_PATH_SIZE];
+// Volume names come from the library's extended header, whole.
+#define KVET_VOLUME_NAME_SIZE 1024
+extern char LastArchive[KVET_VOLUME_NAME_SIZE];
 
 #endif

@@ -12,12 +12,16 @@
 #endif
 #include "dll.hpp"
 
-// The entry points the program resolves, in the order it resolves them.
+// The entry points the program resolves, in the order it resolves them
+// (the extended header call last).
 struct ExtractionLibrary {
     void *Module;
     HANDLE(PASCAL *OpenArchive)(struct RAROpenArchiveData *data);
     int(PASCAL *CloseArchive)(HANDLE archive);
     int(PASCAL *ReadHeader)(HANDLE archive, struct RARHeaderData *header);
+    // The extended call reports names whole (up to 1023 characters) instead
+    // of cutting them at 259, and costs the library one copy less.
+    int(PASCAL *ReadHeaderEx)(HANDLE archive, struct RARHeaderDataEx *header);
     int(PASCAL *ProcessFile)(HANDLE archive, int operation, char *destPath, char *destName);
     void(PASCAL *SetChangeVolProc)(HANDLE archive, CHANGEVOLPROC proc);
     void(PASCAL *SetProcessDataProc)(HANDLE archive, PROCESSDATAPROC proc);

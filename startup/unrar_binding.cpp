@@ -13,9 +13,10 @@ int BindExtractionLibrary(const char *path, char *error, size_t errorSize)
 {
     static const char *const names[] = {
         "RAROpenArchive",      "RARCloseArchive",       "RARReadHeader",  "RARProcessFile",
-        "RARSetChangeVolProc", "RARSetProcessDataProc", "RARSetPassword",
+        "RARSetChangeVolProc", "RARSetProcessDataProc", "RARSetPassword", "RARReadHeaderEx",
     };
-    void *symbols[7];
+    const int count = (int)(sizeof names / sizeof names[0]);
+    void *symbols[sizeof names / sizeof names[0]];
 
     memset(&Unrar, 0, sizeof Unrar);
     void *module = PlatformLoadLibrary(path);
@@ -23,7 +24,7 @@ int BindExtractionLibrary(const char *path, char *error, size_t errorSize)
         CopyText(error, errorSize, UNRAR_MISSING_MESSAGE);
         return 0;
     }
-    for (int i = 0; i < 7; i++) {
+    for (int i = 0; i < count; i++) {
         symbols[i] = PlatformLibrarySymbol(module, names[i]);
         if (!symbols[i]) {
             FormatText(error, errorSize, "Unrar.dll lacks the entry point %s (%s)", names[i], path);
@@ -41,6 +42,7 @@ int BindExtractionLibrary(const char *path, char *error, size_t errorSize)
     memcpy(&Unrar.SetChangeVolProc, &symbols[4], sizeof(void *));
     memcpy(&Unrar.SetProcessDataProc, &symbols[5], sizeof(void *));
     memcpy(&Unrar.SetPassword, &symbols[6], sizeof(void *));
+    memcpy(&Unrar.ReadHeaderEx, &symbols[7], sizeof(void *));
     return 1;
 }
 

@@ -34,8 +34,12 @@ static int Install(const char *archive, const char *destination)
     double start = Now();
     int ok = RunInstall(NULL, archive, destination);
     double seconds = Now() - start;
+    if (!ok) {
+        printf("FAILED\n");
+        return 1;
+    }
     printf("%.3f\n", seconds);
-    return ok ? 0 : 1;
+    return 0;
 }
 
 static int LogCycle(long count, const char *dir)
