@@ -512,14 +512,22 @@ static bool VolumePaths(const Options &o, char *inPlace, char *stashed)
            Format(stashed, MAX_PATH, "%s\\%s", o.Stash, name);
 }
 
+static bool MoveVolume(const char *from, const char *to, const char *what)
+{
+    BOOL moved = MoveFileExA(from, to, 0);
+    DWORD error = GetLastError();
+    return Check(moved != FALSE, what, "moving %s failed: error %lu", from, error);
+}
+
 static bool TakeVolumeOut(const Options &o)
 {
     char inPlace[MAX_PATH], stashed[MAX_PATH];
     if (!o.Hold || !VolumePaths(o, inPlace, stashed))
         return true;
-    return Check(MoveFileExA(inPlace, stashed, MOVEFILE_REPLACE_EXISTING) != FALSE,
-                 "the held volume is taken out of the release", "moving %s failed: error %lu",
-                 inPlace, GetLastError());
+    // A run that broke off before the disk prompt left the volume out.
+    if (!FileExists(inPlace) && FileExists(stashed))
+        MoveFileExA(stashed, inPlace, 0);
+    return MoveVolume(inPlace, stashed, "the held volume is taken out of the release");
 }
 
 static bool PutVolumeBack(const Options &o)
@@ -527,9 +535,7 @@ static bool PutVolumeBack(const Options &o)
     char inPlace[MAX_PATH], stashed[MAX_PATH];
     if (!o.Hold || !VolumePaths(o, inPlace, stashed))
         return true;
-    return Check(MoveFileExA(stashed, inPlace, 0) != FALSE,
-                 "the held volume is put back for the disk prompt", "moving %s failed: error %lu",
-                 stashed, GetLastError());
+    return MoveVolume(stashed, inPlace, "the held volume is put back for the disk prompt");
 }
 
 // ---------------------------------------------------------------------------
