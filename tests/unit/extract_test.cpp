@@ -359,3 +359,50 @@ TEST(EntryNames, OnlyPlainRelativePathsPass)
 }
 
 } // namespace
+
+namespace {
+
+TEST(ErrorTables, EveryCodeHasItsMessageAndLogRule)
+{
+    char text[512];
+    const struct {
+        int Code;
+        const char *Message;
+    } open[] = {
+        {11, "Not enough memory"},
+        {12, "R: archive header broken"},
+        {13, "R is not RAR archive"},
+        {15, "Cannot open R"},
+        {14, "Cannot open R: unknown archive format (unrar error 14)"},
+        {22, "Cannot open R: the archive is encrypted and needs a password (unrar error 22)"},
+        {99, "Cannot open R: unexpected result (unrar error 99)"},
+    };
+    for (const auto &c : open) {
+        OpenErrorMessage(c.Code, "R", text, sizeof text);
+        EXPECT_STREQ(text, c.Message) << c.Code;
+    }
+    const struct {
+        int Code;
+        const char *Message;
+        int WritesLog;
+    } extract[] = {
+        {12, "CRC error", 1},
+        {13, "Bad volume", 1},
+        {14, "Unknown archive format", 1},
+        {15, "Volume open error", 1},
+        {16, "File create error", 0},
+        {17, "File close error", 1},
+        {18, "Read error", 1},
+        {19, "Write error", 1},
+        {21, "Extraction failed: unknown error (unrar error 21)", 1},
+        {24, "Extraction failed: wrong password (unrar error 24)", 1},
+    };
+    for (const auto &c : extract) {
+        int writesLog = -1;
+        ExtractErrorMessage(c.Code, text, sizeof text, &writesLog);
+        EXPECT_STREQ(text, c.Message) << c.Code;
+        EXPECT_EQ(writesLog, c.WritesLog) << c.Code;
+    }
+}
+
+} // namespace

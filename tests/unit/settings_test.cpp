@@ -1,9 +1,14 @@
 // Loading kvet.ini: defaults, unscrambling and everything derived.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <string>
 
 #include "settings.h"
+#include "startup.h"
+#include "unrar_api.h"
+#include "unrar_binding.h"
 #include "state.h"
 #include "test_support.h"
 #include "text.h"
@@ -128,6 +133,57 @@ TEST(Scrambling, RoundTripsEveryByte)
         EXPECT_EQ(UnscrambleValue(shift, buffer, sizeof buffer), storable);
         EXPECT_EQ(memcmp(buffer, plain, storable), 0);
     }
+}
+
+} // namespace
+
+namespace {
+
+// The start of the program up to the window, and the library binding.
+class Startup : public ::testing::Test {
+protected:
+    ScratchDir Dir;
+    char Here[4096];
+    void SetUp() override { ASSERT_TRUE(getcwd(Here, sizeof Here)); }
+    void TearDown() override { ASSERT_EQ(chdir(Here), 0); }
+};
+
+TEST_F(Startup, SourceDirIsTheCurrentDirectory)
+{
+    ASSERT_EQ(chdir(Dir.Path.c_str()), 0);
+    char error[512] = "";
+    ASSERT_TRUE(PrepareStartup(error, sizeof error)) << error;
+    EXPECT_EQ(std::string(SourceDir), Dir.Path);
+    EXPECT_EQ(std::string(SettingsPath), Dir.Path + "/kvet.ini");
+    EXPECT_EQ(std::string(LogPath), Dir.Path + "/Install.log");
+    // The root keeps its separator rather than becoming empty.
+    ASSERT_EQ(chdir("/"), 0);
+    ASSERT_TRUE(PrepareStartup(error, sizeof error)) << error;
+    EXPECT_STREQ(SourceDir, "/");
+}
+
+TEST_F(Startup, RefusesADirectoryLongerThanSourceDirHolds)
+{
+    std::string deep = Dir.Path;
+    while (deep.size() < 140)
+        deep += "/" + std::string(20, 'd');
+    MakeDirs(deep);
+    ASSERT_EQ(chdir(deep.c_str()), 0);
+    char error[512] = "";
+    EXPECT_FALSE(PrepareStartup(error, sizeof error));
+    EXPECT_NE(std::string(error).find("too long"), std::string::npos) << error;
+}
+
+TEST(Binding, MissingLibraryOrEntryPointIsACriticalError)
+{
+    char error[256] = "";
+    EXPECT_FALSE(BindExtractionLibrary("libkvet-no-such-library.so", error, sizeof error));
+    EXPECT_STREQ(error, "Cannot found Unrar.dll");
+    // A library that loads but is not the unrar library.
+    EXPECT_FALSE(BindExtractionLibrary("libc.so.6", error, sizeof error));
+    EXPECT_NE(std::string(error).find("RAROpenArchive"), std::string::npos) << error;
+    EXPECT_EQ(Unrar.Module, nullptr);
+    EXPECT_EQ(Unrar.OpenArchive, nullptr);
 }
 
 } // namespace

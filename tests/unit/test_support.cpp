@@ -12,6 +12,7 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "unrar_api.h"
 #include "unrar_binding.h"
 
 ScratchDir::ScratchDir()
@@ -108,11 +109,10 @@ std::vector<std::string> ListTree(const std::string &root)
 
 void BindRealLibrary()
 {
-    static bool bound = false;
-    if (bound)
+    // Tests of the binding itself may have released it meanwhile.
+    if (Unrar.Module)
         return;
     char error[256];
     if (!BindExtractionLibrary("libunrar.so", error, sizeof error))
         throw std::runtime_error(error);
-    bound = true;
 }
