@@ -36,14 +36,25 @@ static int LibraryPath(char *path, size_t size)
     return JoinPath(path, size, module, "unrar.dll");
 }
 
+// Before anything is loaded: libraries come from the system directory or by
+// full path only. Systems without SetDefaultDllDirectories at least lose
+// the current directory from the search.
+static void RestrictLibrarySearch(void)
+{
+    typedef BOOL(WINAPI * SetDefaultDllDirectoriesProc)(DWORD);
+    FARPROC found = GetProcAddress(GetModuleHandleA("kernel32.dll"), "SetDefaultDllDirectories");
+    SetDefaultDllDirectoriesProc setDirectories;
+    memcpy(&setDirectories, &found, sizeof setDirectories);
+    if (!setDirectories || !setDirectories(LOAD_LIBRARY_SEARCH_SYSTEM32))
+        SetDllDirectoryA("");
+}
+
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int)
 {
     char error[2 * KVET_PATH_SIZE];
     char library[KVET_PATH_SIZE];
 
-    // Before anything is loaded: libraries come from the system directory
-    // or by full path only.
-    SetDefaultDllDirectories(LOAD_LIBRARY_SEARCH_SYSTEM32);
+    RestrictLibrarySearch();
     Instance = instance;
 
     if (!PrepareStartup(error, sizeof error))
