@@ -47,8 +47,8 @@ static int Present(const char *relative)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     if (!Sandbox[0]) {
-        char pattern[] = "/tmp/kvet-fuzz-XXXXXX";
-        if (!mkdtemp(pattern))
+        char pattern[256];
+        if (!FormatText(pattern, sizeof pattern, "%s/kvet-fuzz-XXXXXX", P_tmpdir) || !mkdtemp(pattern))
             abort();
         CopyText(Sandbox, sizeof Sandbox, pattern);
         if (chdir(Sandbox) != 0)

@@ -17,7 +17,7 @@
 
 ScratchDir::ScratchDir()
 {
-    std::string base = "/tmp";
+    std::string base = P_tmpdir;
     if (const char *tmp = getenv("TMPDIR"))
         base = tmp;
     std::string pattern = base + "/kvet-test-XXXXXX";
