@@ -6,7 +6,7 @@
 //
 // Usage: kvet_driver SCENARIO RELEASE_DIR [options]
 //   scenarios: install, reinstall-question, bad-archive, no-space, enter,
-//   critical (see the Scenario* functions below).
+//   critical, title-bar, viewer, music (see the Scenario* functions below).
 //   --name TEXT      release name the window must show
 //   --archive FILE   first archive volume, relative to RELEASE_DIR
 //   --need N         "FreeDiskSpace" of kvet.ini
@@ -16,13 +16,19 @@
 //   --stash DIR      stash DIR before INSTALL, back when the disk is asked for
 //   --sync DIR       at a pause point NAME, print "# waiting NAME" and wait
 //                    for the file DIR\NAME; the calling script acts meanwhile
+//   --nfo-text FILE  the text the viewer must show: the release notes after
+//                    the box-drawing translation (empty: no release notes)
+//   --music yes      the release names a MIDI file ("Mute music" is shown)
 //
 // Moving the keyboard focus out of the destination field uses real input:
 // a Tab key press (SendInput) with the window in front. The dialog manager
 // then moves the focus and the edit control itself sends EN_KILLFOCUS, so
 // the program runs the path a user triggers. A posted WM_KILLFOCUS or a
 // forged WM_COMMAND would reach the dialog procedure without any focus
-// change and prove nothing about the program's focus handling.
+// change and prove nothing about the program's focus handling. The title
+// bar is worked the same way, with the cursor and the left button: the
+// program learns of presses only from the cursor queries the platform
+// sends while handling real mouse input.
 #include <windows.h>
 #include <commctrl.h>
 
@@ -41,6 +47,11 @@ static const DWORD RUN_TIMEOUT_MS = 300000;
 static const DWORD REPLY_TIMEOUT_MS = 30000;
 static const DWORD SYNC_TIMEOUT_MS = 600000;
 static const DWORD POLL_MS = 50;
+// A person's pause after a press: the installer reads the cursor when it
+// handles the press, so the cursor must stay put until then.
+static const DWORD SETTLE_MS = 300;
+// Between the steps of a drag: longer than the 10 ms follow timer.
+static const DWORD DRAG_STEP_MS = 30;
 
 // The static control of a message box that holds its text.
 static const int MESSAGE_BOX_TEXT_ID = 0xFFFF;
@@ -56,6 +67,8 @@ struct Options {
     const char *Hold;
     const char *Stash;
     const char *SyncDir;
+    const char *NfoText;
+    bool Music;
 };
 
 struct Session {
@@ -246,18 +259,31 @@ static void SendKey(WORD key)
     SendInput(2, input, sizeof input[0]);
 }
 
+// The left button goes down or up wherever the cursor is.
+static void MouseButton(DWORD flag)
+{
+    INPUT input;
+    memset(&input, 0, sizeof input);
+    input.type = INPUT_MOUSE;
+    input.mi.dwFlags = flag;
+    SendInput(1, &input, sizeof input);
+}
+
 static void ClickAt(HWND window)
 {
     RECT rect;
     GetWindowRect(window, &rect);
     SetCursorPos((rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2);
-    INPUT input[2];
-    memset(input, 0, sizeof input);
-    input[0].type = INPUT_MOUSE;
-    input[0].mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
-    input[1] = input[0];
-    input[1].mi.dwFlags = MOUSEEVENTF_LEFTUP;
-    SendInput(2, input, sizeof input[0]);
+    MouseButton(MOUSEEVENTF_LEFTDOWN);
+    MouseButton(MOUSEEVENTF_LEFTUP);
+}
+
+// Nothing tells the driver when the installer has handled a piece of
+// input: a person's pause, then a round trip through the thread of WINDOW.
+static void LetInputSettle(HWND window)
+{
+    Sleep(SETTLE_MS);
+    Ask(window, WM_NULL, 0, 0, NULL);
 }
 
 static bool WaitFocus(const Session &s, HWND wanted, bool equal)
@@ -583,9 +609,6 @@ static void CheckStartState(const Session &s, const Options &o, bool logPresent)
     long bound = ProgressUpperBound(s);
     Check(bound == o.Files, "progress range ends at Files", "upper bound %ld, expected %ld", bound,
           o.Files);
-    // No MIDIFile in the test releases: no music, no checkbox for it.
-    Check(!IsWindowVisible(GetDlgItem(s.Main, IDC_MUTE_MUSIC)),
-          "Mute music is hidden without a MIDI file", "visible");
 }
 
 // Types DEST plus a trailing backslash and leaves the field: the space
@@ -862,6 +885,364 @@ static void ScenarioCritical(const Options &o)
 }
 
 // ---------------------------------------------------------------------------
+// The title bar, the side windows and the music
+
+static RECT WindowRect(HWND window)
+{
+    RECT rect;
+    SetRectEmpty(&rect);
+    GetWindowRect(window, &rect);
+    return rect;
+}
+
+static void RectText(const RECT &rect, char *text, size_t size)
+{
+    Format(text, size, "(%ld,%ld) %ld x %ld", rect.left, rect.top, rect.right - rect.left,
+           rect.bottom - rect.top);
+}
+
+static bool CheckWindowAt(const Session &s, const RECT &expected, const char *what)
+{
+    RECT now = WindowRect(s.Main);
+    char got[64], wanted[64];
+    RectText(now, got, sizeof got);
+    RectText(expected, wanted, sizeof wanted);
+    return Check(EqualRect(&now, &expected) != FALSE, what, "window at %s, expected %s", got,
+                 wanted);
+}
+
+// A point on the title bar FROM_RIGHT pixels left of the window's right
+// edge, where the hot zones are measured from; five pixels down, as the
+// banner's frame may cover the bar's lowest row.
+static POINT TitleBarPoint(const Session &s, long fromRight)
+{
+    RECT frame = WindowRect(s.Main);
+    RECT bar = WindowRect(GetDlgItem(s.Main, IDC_TITLEBAR));
+    POINT point = {frame.right - fromRight, bar.top + 5};
+    return point;
+}
+
+static void PressAt(POINT point)
+{
+    SetCursorPos(point.x, point.y);
+    MouseButton(MOUSEEVENTF_LEFTDOWN);
+}
+
+// A drag the press started by mistake would now make the window follow
+// the cursor: move it and see that the window stays at EXPECTED.
+static bool CheckNoDrag(const Session &s, HWND answering, const RECT &expected, const char *what)
+{
+    POINT cursor;
+    GetCursorPos(&cursor);
+    SetCursorPos(cursor.x - 40, cursor.y + 30);
+    LetInputSettle(answering);
+    return CheckWindowAt(s, expected, what);
+}
+
+// Press in the drag area, move the cursor by (+60,+40) in small steps,
+// release once the window has caught up.
+static bool DragTitleBar(const Session &s)
+{
+    const long dx = 60, dy = 40, steps = 10;
+    RECT start = WindowRect(s.Main);
+    RECT target = start;
+    OffsetRect(&target, dx, dy);
+    // The drag area's last pixel: one further right is the "?" button.
+    POINT press = TitleBarPoint(s, 52);
+    PressAt(press);
+    LetInputSettle(s.Main);
+    for (long step = 1; step <= steps; step++) {
+        SetCursorPos(press.x + dx * step / steps, press.y + dy * step / steps);
+        Sleep(DRAG_STEP_MS);
+    }
+    // Released once the window has caught up, as a person watching it
+    // would: the release must come over the title bar to end the drag.
+    WaitUntil(WINDOW_TIMEOUT_MS, [&] {
+        RECT now = WindowRect(s.Main);
+        return EqualRect(&now, &target) != FALSE;
+    });
+    MouseButton(MOUSEEVENTF_LEFTUP);
+    LetInputSettle(s.Main);
+    if (!CheckWindowAt(s, target, "dragging the title bar moves the window by the cursor's offset, "
+                                  "same size"))
+        return false;
+    return CheckNoDrag(s, s.Main, target, "releasing the button over the title bar ends the drag");
+}
+
+static bool ClickWithoutMoving(const Session &s)
+{
+    RECT start = WindowRect(s.Main);
+    PressAt(TitleBarPoint(s, 300));
+    LetInputSettle(s.Main);
+    MouseButton(MOUSEEVENTF_LEFTUP);
+    LetInputSettle(s.Main);
+    return CheckNoDrag(s, s.Main, start,
+                       "a press and release in the drag area leaves the window where it was");
+}
+
+// The static texts of the About box, and the title-bar picture at its own
+// size, wider than the box.
+static void CheckAboutContents(HWND about)
+{
+    static const char *const texts[] = {
+        "Version 1.1",
+        "Send comments, questions and bug reports to:",
+        "KVET - written by the KVET project",
+        "kvet@example.org",
+    };
+    bool found[sizeof texts / sizeof texts[0]] = {};
+    HWND picture = NULL;
+    for (HWND child = GetWindow(about, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+        char className[64], text[256];
+        if (!GetClassNameA(child, className, sizeof className) ||
+            lstrcmpiA(className, "Static") != 0)
+            continue;
+        if ((GetWindowLongA(child, GWL_STYLE) & SS_TYPEMASK) == SS_BITMAP) {
+            picture = child;
+            continue;
+        }
+        ReadText(child, text, sizeof text);
+        for (size_t i = 0; i < sizeof texts / sizeof texts[0]; i++)
+            found[i] = found[i] || strcmp(text, texts[i]) == 0;
+    }
+    for (size_t i = 0; i < sizeof texts / sizeof texts[0]; i++) {
+        char what[128];
+        if (Format(what, sizeof what, "the About box shows \"%s\"", texts[i]))
+            Check(found[i], what, "no static control with that text");
+    }
+    char text[64];
+    ReadText(GetDlgItem(about, IDOK), text, sizeof text);
+    CheckText("the About box has an OK button", text, "OK");
+
+    RECT shown = WindowRect(picture), client;
+    GetClientRect(about, &client);
+    MapWindowPoints(about, NULL, (POINT *)&client, 2);
+    Check(picture && shown.right - shown.left == 605 && shown.bottom - shown.top == 14,
+          "the About box shows the title-bar picture at its own size", "%s: %ld x %ld",
+          picture ? "picture" : "no picture", shown.right - shown.left, shown.bottom - shown.top);
+    Check(picture && shown.left == client.left && shown.right > client.right,
+          "the picture starts at the box's left edge and is cut by its right edge",
+          "picture from x %ld to %ld, client area from %ld to %ld", shown.left, shown.right,
+          client.left, client.right);
+}
+
+// "?" acts at the press: the box is open before the button comes up.
+static bool AboutFromTitleBar(const Session &s, const Options &o)
+{
+    RECT start = WindowRect(s.Main);
+    // The "?" button's leftmost pixel.
+    PressAt(TitleBarPoint(s, 51));
+    HWND about = NULL;
+    bool opened = WaitUntil(WINDOW_TIMEOUT_MS, [&] {
+        return (about = FindDialog(s.Process.dwProcessId, s.Main, "About KVET")) != NULL;
+    });
+    if (!Check(opened, "a press on \"?\" opens the About box", "no window captioned About KVET")) {
+        MouseButton(MOUSEEVENTF_LEFTUP);
+        return false;
+    }
+    CheckNoDrag(s, about, start, "a press on \"?\" starts no drag");
+    MouseButton(MOUSEEVENTF_LEFTUP);
+    char caption[64];
+    ReadText(about, caption, sizeof caption);
+    CheckText("the About box's caption", caption, "About KVET");
+    Check(GetWindow(about, GW_OWNER) == s.Main, "the About box is owned by the installer's window",
+          "owner %p", (void *)GetWindow(about, GW_OWNER));
+    Check(!IsWindowEnabled(s.Main), "the installer's window takes no input under the About box",
+          "it is enabled");
+    CheckAboutContents(about);
+    Pause(o, "about");
+    ClickAt(GetDlgItem(about, IDOK));
+    bool closed = WaitUntil(WINDOW_TIMEOUT_MS, [&] { return !IsWindow(about); });
+    Check(closed, "OK closes the About box", "still open");
+    bool enabled = WaitUntil(WINDOW_TIMEOUT_MS, [&] { return IsWindowEnabled(s.Main) != FALSE; });
+    Check(enabled, "the installer's window takes input again", "still disabled");
+    return closed && CheckWindowAt(s, start, "the window is where it was before the About box");
+}
+
+// "_" acts at the press as well. A person would restore the window from
+// the task bar; there is none here, so the driver restores it.
+static bool MinimiseFromTitleBar(const Session &s)
+{
+    RECT start = WindowRect(s.Main);
+    PressAt(TitleBarPoint(s, 35));
+    bool iconic = WaitUntil(WINDOW_TIMEOUT_MS, [&] { return IsIconic(s.Main) != FALSE; });
+    MouseButton(MOUSEEVENTF_LEFTUP);
+    if (!Check(iconic, "a press on \"_\" minimises the window", "not minimised"))
+        return false;
+    ShowWindow(s.Main, SW_RESTORE);
+    bool restored = WaitUntil(WINDOW_TIMEOUT_MS, [&] { return !IsIconic(s.Main); });
+    return Check(restored, "the minimised window can be restored", "still minimised") &&
+           CheckNoDrag(s, s.Main, start, "a press on \"_\" starts no drag");
+}
+
+static void CloseFromTitleBar(const Session &s)
+{
+    PressAt(TitleBarPoint(s, 19));
+    bool ended = WaitForSingleObject(s.Process.hProcess, WINDOW_TIMEOUT_MS) == WAIT_OBJECT_0;
+    MouseButton(MOUSEEVENTF_LEFTUP);
+    Check(ended, "a press on \"X\" closes the window and the installer ends", "still running");
+}
+
+// The title bar worked with the mouse. Each button is pressed at its
+// leftmost pixel and the drag at the pixel before "?", so that a zone off
+// by one pixel shows.
+static void ScenarioTitleBar(const Options &o)
+{
+    Session s;
+    if (StartAndWait(o, &s) && BringToFront(s) && DragTitleBar(s) && ClickWithoutMoving(s) &&
+        BringToFront(s) && AboutFromTitleBar(s, o) && BringToFront(s) &&
+        MinimiseFromTitleBar(s) && BringToFront(s))
+        CloseFromTitleBar(s);
+    CloseInstaller(&s);
+}
+
+static bool ReadExpectedText(const char *path, char *text, size_t size, size_t *length)
+{
+    FILE *file = fopen(path, "rb");
+    if (!Check(file != NULL, "the expected viewer text is readable", "cannot open %s", path))
+        return false;
+    *length = fread(text, 1, size - 1, file);
+    bool whole = feof(file) != 0;
+    fclose(file);
+    text[*length] = 0;
+    return Check(whole, "the expected viewer text fits the driver's buffer", "%s is too long",
+                 path);
+}
+
+// The viewer's text against the expected bytes; a mismatch names the
+// first differing byte.
+static void CheckViewerText(HWND viewer, const char *expected, size_t expectedLength)
+{
+    char shown[8192];
+    ReadText(GetDlgItem(viewer, IDC_NFO_TEXT), shown, sizeof shown);
+    size_t shownLength = strlen(shown), at = 0;
+    while (at < shownLength && at < expectedLength && shown[at] == expected[at])
+        at++;
+    char got[8] = "end", wanted[8] = "end";
+    if (at < shownLength)
+        Format(got, sizeof got, "%u", (unsigned char)shown[at]);
+    if (at < expectedLength)
+        Format(wanted, sizeof wanted, "%u", (unsigned char)expected[at]);
+    Check(shownLength == expectedLength && at == expectedLength,
+          expectedLength ? "the viewer shows the release notes with simple box lines"
+                         : "the viewer is empty without release notes",
+          "byte %lu is %s, expected %s (%lu bytes shown, %lu expected)", (unsigned long)at, got,
+          wanted, (unsigned long)shownLength, (unsigned long)expectedLength);
+}
+
+// A click on OK, or Enter, which the dialog manager turns into a press of
+// the default button.
+static void CloseViewer(const Session &s, HWND viewer, bool enter)
+{
+    if (enter)
+        SendKey(VK_RETURN);
+    else
+        ClickAt(GetDlgItem(viewer, IDC_NFO_OK));
+    bool closed = WaitUntil(WINDOW_TIMEOUT_MS, [&] { return !IsWindow(viewer); });
+    Check(closed, enter ? "Enter closes the viewer" : "a click on OK closes the viewer",
+          "still open");
+    bool enabled = WaitUntil(WINDOW_TIMEOUT_MS, [&] { return IsWindowEnabled(s.Main) != FALSE; });
+    Check(enabled, "the installer's window takes input again", "still disabled");
+}
+
+// "Read NFO" clicked with the mouse. With release notes: Escape leaves the
+// viewer open and a click on OK closes it; without: Enter closes the empty
+// viewer through its default button.
+static void ScenarioViewer(const Options &o)
+{
+    static char expected[8192];
+    size_t expectedLength = 0;
+    if (!ReadExpectedText(o.NfoText, expected, sizeof expected, &expectedLength))
+        return;
+    Session s;
+    if (StartAndWait(o, &s) && BringToFront(s)) {
+        ClickAt(GetDlgItem(s.Main, IDC_READ_NFO));
+        HWND viewer = NULL;
+        bool opened = WaitUntil(WINDOW_TIMEOUT_MS, [&] {
+            viewer = FindDialog(s.Process.dwProcessId, s.Main, NULL);
+            return viewer && GetDlgItem(viewer, IDC_NFO_TEXT) &&
+                   GetForegroundWindow() == viewer;
+        });
+        if (Check(opened, "Read NFO opens the viewer in front", "no viewer in front")) {
+            Check(GetWindow(viewer, GW_OWNER) == s.Main,
+                  "the viewer is owned by the installer's window", "owner %p",
+                  (void *)GetWindow(viewer, GW_OWNER));
+            Check(!IsWindowEnabled(s.Main),
+                  "the installer's window takes no input under the viewer", "it is enabled");
+            // 348 x 230 dialog units at Fixedsys's base units (8 x 15 pixels).
+            RECT client;
+            GetClientRect(viewer, &client);
+            Check(client.right == 696 && client.bottom == 431,
+                  "the viewer's client area is 696 x 431 pixels (Fixedsys)", "got %ld x %ld",
+                  client.right, client.bottom);
+            CheckViewerText(viewer, expected, expectedLength);
+            Pause(o, "viewer");
+            if (expectedLength) {
+                SendKey(VK_ESCAPE);
+                LetInputSettle(viewer);
+                if (Check(IsWindow(viewer) && IsWindowVisible(viewer),
+                          "Escape leaves the viewer open", "it closed"))
+                    CloseViewer(s, viewer, false);
+            } else {
+                CloseViewer(s, viewer, true);
+            }
+        }
+    }
+    CloseInstaller(&s);
+}
+
+// Clicks "Mute music" and waits for the box to show TICKED; the installer
+// must go on answering whatever the sound commands did.
+static bool ClickMute(const Session &s, bool ticked, const char *what)
+{
+    HWND box = GetDlgItem(s.Main, IDC_MUTE_MUSIC);
+    PressButton(box);
+    LRESULT state = -1;
+    bool reached = WaitUntil(WINDOW_TIMEOUT_MS, [&] {
+        return Ask(box, BM_GETCHECK, 0, 0, &state) && (state == BST_CHECKED) == ticked;
+    });
+    bool answers = Ask(s.Main, WM_NULL, 0, 0, NULL);
+    return Check(reached && answers, what, "check state %ld%s", (long)state,
+                 answers ? "" : ", and the installer no longer answers");
+}
+
+// Without a MIDI file the box is hidden. With one, but no sound device
+// here, it is shown and clear; ticking and clearing it leaves the program
+// silent and working, and an installation with it ticked succeeds.
+static void ScenarioMusic(const Options &o)
+{
+    Session s;
+    if (StartAndWait(o, &s)) {
+        bool shown = IsWindowVisible(GetDlgItem(s.Main, IDC_MUTE_MUSIC)) != FALSE;
+        Check(shown == o.Music,
+              o.Music ? "Mute music is shown with a MIDI file"
+                      : "Mute music is hidden without a MIDI file",
+              "it is %s", shown ? "visible" : "hidden");
+        if (o.Music && shown) {
+            LRESULT state = -1;
+            Ask(GetDlgItem(s.Main, IDC_MUTE_MUSIC), BM_GETCHECK, 0, 0, &state);
+            Check(state == BST_UNCHECKED, "Mute music starts clear", "check state %ld",
+                  (long)state);
+            PromptProbe none = {false, false, false};
+            if (ClickMute(s, true, "Mute music ticked (music stopped), the installer answers") &&
+                ClickMute(s, false, "Mute music cleared (music opened again), it answers") &&
+                ClickMute(s, true, "Mute music ticked again, it answers")) {
+                LetInputSettle(s.Main);
+                HWND box = FindDialog(s.Process.dwProcessId, s.Main, NULL);
+                char caption[128] = "";
+                if (box)
+                    ReadText(box, caption, sizeof caption);
+                Check(!box, "no message about the missing sound device", "a box \"%s\" is open",
+                      caption);
+                if (!box && EnterDestination(s, o) && PressInstall(s))
+                    FollowInstall(s, o, NO_QUESTION, none, "Successfully installed!");
+            }
+        }
+    }
+    CloseInstaller(&s);
+}
+
+// ---------------------------------------------------------------------------
 
 static bool ParseOptions(int argc, char **argv, Options *o)
 {
@@ -894,6 +1275,10 @@ static bool ParseOptions(int argc, char **argv, Options *o)
             o->Stash = value;
         else if (!strcmp(key, "--sync"))
             o->SyncDir = value;
+        else if (!strcmp(key, "--nfo-text"))
+            o->NfoText = value;
+        else if (!strcmp(key, "--music") && !strcmp(value, "yes"))
+            o->Music = true;
         else
             return false;
     }
@@ -908,7 +1293,7 @@ int main(int argc, char **argv)
     if (!ParseOptions(argc, argv, &o)) {
         fprintf(stderr, "usage: kvet_driver SCENARIO RELEASE_DIR [--name TEXT] [--archive FILE]\n"
                         "  [--need N] [--files N] [--dest PATH] [--hold FILE --stash DIR]\n"
-                        "  [--sync DIR]\n");
+                        "  [--sync DIR] [--nfo-text FILE] [--music yes]\n");
         return 2;
     }
     static const struct {
@@ -922,6 +1307,9 @@ int main(int argc, char **argv)
         {"no-space", ScenarioNoSpace, true},
         {"enter", ScenarioEnter, true},
         {"critical", ScenarioCritical, false},
+        {"title-bar", ScenarioTitleBar, false},
+        {"viewer", ScenarioViewer, false},
+        {"music", ScenarioMusic, false},
     };
     bool known = false;
     for (const auto &scenario : scenarios) {
@@ -932,6 +1320,10 @@ int main(int argc, char **argv)
             Check(false, "options", "--dest is required by %s", scenario.Name);
         else if (!strcmp(o.Scenario, "bad-archive") && !o.Archive)
             Check(false, "options", "--archive is required by bad-archive");
+        else if (!strcmp(o.Scenario, "viewer") && !o.NfoText)
+            Check(false, "options", "--nfo-text is required by viewer");
+        else if (!strcmp(o.Scenario, "music") && o.Music && !o.Dest)
+            Check(false, "options", "--dest is required by music with --music yes");
         else
             scenario.Run(o);
     }
