@@ -11,15 +11,24 @@
 #include "text.h"
 
 static ProgressPacing Pacing;
+static HWND PacedBar;
+static long PacedBarPixels;
+// What the status field shows: the run sets the same text for every entry
+// of a volume, and each setting repaints the field.
+static char ShownStatus[KVET_STATUS_SIZE];
 
 void ResetProgressPacing(void)
 {
     ProgressPacingReset(&Pacing);
+    PacedBar = NULL;
 }
 
 void HostShowStatus(HostWindow window)
 {
+    if (strcmp(ShownStatus, StatusText) == 0 && ShownStatus[0])
+        return;
     SetDlgItemTextA((HWND)window, IDC_STATUS, StatusText);
+    memcpy(ShownStatus, StatusText, sizeof ShownStatus);
 }
 
 void HostRepaintStatus(HostWindow window)
@@ -37,13 +46,16 @@ void HostRepaintWindow(HostWindow window)
 // person sees is the same at a fraction of the cost.
 void HostProgressStep(HostWindow window, long position)
 {
-    HWND bar = GetDlgItem((HWND)window, IDC_PROGRESS);
-    RECT client;
-    GetClientRect(bar, &client);
+    if (!PacedBar) {
+        RECT client;
+        PacedBar = GetDlgItem((HWND)window, IDC_PROGRESS);
+        GetClientRect(PacedBar, &client);
+        PacedBarPixels = client.right - client.left;
+    }
     long rangeMax = SetupSettings.ExpectedFileCount & 0xffff;
-    if (!ProgressStepShows(&Pacing, position, rangeMax, client.right - client.left, GetTickCount()))
+    if (!ProgressStepShows(&Pacing, position, rangeMax, PacedBarPixels, GetTickCount()))
         return;
-    SendMessageA(bar, PBM_SETPOS, (WPARAM)position, 0);
+    SendMessageA(PacedBar, PBM_SETPOS, (WPARAM)position, 0);
     UpdateWindow((HWND)window);
 }
 

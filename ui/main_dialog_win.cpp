@@ -5,6 +5,7 @@
 
 #include "extract.h"
 #include "free_space.h"
+#include "host.h"
 #include "install_log.h"
 #include "main_window_win.h"
 #include "platform.h"
@@ -71,7 +72,7 @@ static BOOL InitMainWindow(HWND window)
     // of a longer path being cut when it is read.
     SendDlgItemMessageA(window, IDC_DESTINATION, EM_LIMITTEXT, KVET_TEXT_SIZE - 1, 0);
     SetDlgItemTextA(window, IDC_DESTINATION, SetupSettings.DestinationPath);
-    SetDlgItemTextA(window, IDC_STATUS, StatusText);
+    HostShowStatus(window);
     SendDlgItemMessageA(window, IDC_PROGRESS, PBM_SETRANGE, 0,
                         MAKELPARAM(0, SetupSettings.ExpectedFileCount & 0xffff));
     ShowSpaceAtStart(window);
