@@ -51,8 +51,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         if (!FormatText(pattern, sizeof pattern, "%s/kvet-fuzz-XXXXXX", P_tmpdir) || !mkdtemp(pattern))
             abort();
         CopyText(Sandbox, sizeof Sandbox, pattern);
-        if (chdir(Sandbox) != 0)
-            abort();
     }
     char dir[512];
     FormatText(dir, sizeof dir, "%s/d", Sandbox);
