@@ -17,10 +17,15 @@ static long PacedBarPixels;
 // of a volume, and each setting repaints the field.
 static char ShownStatus[KVET_STATUS_SIZE];
 
+// The window takes no input while a run goes on (its boxes are modal), so
+// the "Delete processed archives" box is read once per run.
+static int DeleteTicked = -1;
+
 void ResetProgressPacing(void)
 {
     ProgressPacingReset(&Pacing);
     PacedBar = NULL;
+    DeleteTicked = -1;
 }
 
 void HostShowStatus(HostWindow window)
@@ -72,7 +77,9 @@ void HostSetWaitCursor(int wait)
 
 int HostDeleteArchivesTicked(HostWindow window)
 {
-    return IsDlgButtonChecked((HWND)window, IDC_DELETE_ARCHIVES) == BST_CHECKED;
+    if (DeleteTicked < 0)
+        DeleteTicked = IsDlgButtonChecked((HWND)window, IDC_DELETE_ARCHIVES) == BST_CHECKED;
+    return DeleteTicked;
 }
 
 void HostMessage(HostWindow window, const char *text, const char *caption)
