@@ -20,7 +20,10 @@ int ProgressStepShows(ProgressPacing *pacing, long position, long rangeMax, long
                       unsigned long nowMs)
 {
     long pixels = ProgressPixels(position, rangeMax, barPixels);
-    if (pixels == pacing->DrawnPixels && nowMs - pacing->DrawnAt < PROGRESS_FRAME_MS)
+    unsigned long since = nowMs - pacing->DrawnAt;
+    int due = pacing->DrawnPixels < 0 || since >= PROGRESS_FRAME_MS ||
+              (pixels != pacing->DrawnPixels && since >= PROGRESS_REFRESH_MS);
+    if (!due)
         return 0;
     pacing->DrawnPixels = pixels;
     pacing->DrawnAt = nowMs;

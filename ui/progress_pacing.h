@@ -1,10 +1,14 @@
 // When a progress step is worth drawing. Each bar update repaints at once,
 // so a run of many small files would spend more time drawing than
-// extracting; a step is drawn when the bar's drawn width changes or when
-// the last drawing is older than PROGRESS_FRAME_MS.
+// extracting. A step is drawn when the bar's drawn width changes, but not
+// twice within PROGRESS_REFRESH_MS (about one refresh of a 60 Hz screen:
+// drawings closer together are never seen), and in any case once the last
+// drawing is older than PROGRESS_FRAME_MS, which also repaints whatever a
+// box uncovered while the run holds the window.
 #ifndef KVET_PROGRESS_PACING_H
 #define KVET_PROGRESS_PACING_H
 
+#define PROGRESS_REFRESH_MS 16
 #define PROGRESS_FRAME_MS 40
 
 struct ProgressPacing {

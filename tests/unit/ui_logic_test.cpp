@@ -68,22 +68,41 @@ TEST(TitleZones, MeasuredFromTheOuterRightEdge)
         EXPECT_EQ(TitleZoneAt(c.X, right), c.Zone) << c.X;
 }
 
-TEST(ProgressPacing, DrawsOnWidthChangesAndAFewTimesASecond)
+TEST(ProgressPacing, DrawsWidthChangesOncePerRefreshAndAFewTimesASecond)
 {
     ProgressPacing pacing;
     ProgressPacingReset(&pacing);
-    // 20,000 files on a 300-pixel bar within one frame: one drawing per pixel.
+    // 20,000 files in 4 s on a 300-pixel bar (one step every 0.2 ms): the
+    // width changes 300 times, drawn at most once per refresh.
     int drawn = 0;
     for (long i = 1; i <= 20000; i++)
-        drawn += ProgressStepShows(&pacing, i, 20000, 300, 0);
-    EXPECT_EQ(drawn, 301); // widths 0 to 300
-    // A bar that cannot move (no range) still draws once a frame.
+        drawn += ProgressStepShows(&pacing, i, 20000, 300, (unsigned long)(i / 5));
+    EXPECT_EQ(drawn, 4000 / PROGRESS_REFRESH_MS + 1);
+    // Slow steps: every change of width is drawn when it happens.
     ProgressPacingReset(&pacing);
-    EXPECT_TRUE(ProgressStepShows(&pacing, 1, 0, 300, 0));
-    EXPECT_FALSE(ProgressStepShows(&pacing, 2, 0, 300, PROGRESS_FRAME_MS - 1));
-    EXPECT_TRUE(ProgressStepShows(&pacing, 3, 0, 300, PROGRESS_FRAME_MS));
+    drawn = 0;
+    for (long i = 1; i <= 10; i++)
+        drawn += ProgressStepShows(&pacing, i, 10, 300, (unsigned long)(i * PROGRESS_REFRESH_MS));
+    EXPECT_EQ(drawn, 10);
+
+    struct Step {
+        long Position;
+        unsigned long At;
+        bool Drawn;
+    } steps[] = {
+        {1, 1000, true},                                // the first step
+        {1, 1000 + PROGRESS_REFRESH_MS, false},         // same width, within a frame
+        {2, 1000 + PROGRESS_REFRESH_MS - 1, false},     // new width, within a refresh
+        {2, 1000 + PROGRESS_REFRESH_MS, true},          // new width, a refresh later
+        {2, 1000 + PROGRESS_REFRESH_MS + PROGRESS_FRAME_MS, true}, // same width, a frame later
+    };
+    ProgressPacingReset(&pacing);
+    for (const auto &s : steps)
+        EXPECT_EQ(ProgressStepShows(&pacing, s.Position, 10, 300, s.At) != 0, s.Drawn)
+            << s.Position << " at " << s.At;
     EXPECT_EQ(ProgressPixels(5, 10, 300), 150);
     EXPECT_EQ(ProgressPixels(50, 10, 300), 300);
+    EXPECT_EQ(ProgressPixels(1, 0, 300), 0);
 }
 
 } // namespace
