@@ -21,9 +21,8 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include "harness_win.h"
 #include "resource.h"
-
-#define BENCH_PRINTF(f, a) __attribute__((format(printf, f, a)))
 
 static const DWORD WINDOW_TIMEOUT_MS = 90000;
 static const DWORD RUN_TIMEOUT_MS = 600000;
@@ -36,7 +35,7 @@ static const DWORD CHECK_MS = 100;
 // The static control of a message box that holds its text.
 static const int MESSAGE_BOX_TEXT_ID = 0xFFFF;
 
-static int Fail(const char *format, ...) BENCH_PRINTF(1, 2);
+static int Fail(const char *format, ...) HARNESS_PRINTF(1, 2);
 static int Fail(const char *format, ...)
 {
     char text[1024];
@@ -48,57 +47,11 @@ static int Fail(const char *format, ...)
     return 1;
 }
 
-// Bounded formatting; false when the text does not fit.
-static bool Format(char *buffer, size_t size, const char *format, ...) BENCH_PRINTF(3, 4);
-static bool Format(char *buffer, size_t size, const char *format, ...)
-{
-    va_list args;
-    va_start(args, format);
-    int length = vsnprintf(buffer, size, format, args);
-    va_end(args);
-    return length >= 0 && (size_t)length < size;
-}
-
-static bool Expired(DWORD start, DWORD timeout)
-{
-    return GetTickCount() - start >= timeout;
-}
-
 static double Seconds(const LARGE_INTEGER &from, const LARGE_INTEGER &to)
 {
     LARGE_INTEGER frequency;
     QueryPerformanceFrequency(&frequency);
     return (double)(to.QuadPart - from.QuadPart) / (double)frequency.QuadPart;
-}
-
-static long CountFiles(const char *dir)
-{
-    char pattern[MAX_PATH];
-    if (!Format(pattern, sizeof pattern, "%s\\*", dir))
-        return -1;
-    WIN32_FIND_DATAA found;
-    HANDLE search = FindFirstFileA(pattern, &found);
-    if (search == INVALID_HANDLE_VALUE)
-        return 0;
-    long count = 0;
-    do {
-        if (!strcmp(found.cFileName, ".") || !strcmp(found.cFileName, ".."))
-            continue;
-        if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
-            char sub[MAX_PATH];
-            long inner = Format(sub, sizeof sub, "%s\\%s", dir, found.cFileName) ? CountFiles(sub)
-                                                                                 : -1;
-            if (inner < 0) {
-                count = -1;
-                break;
-            }
-            count += inner;
-        } else {
-            count++;
-        }
-    } while (FindNextFileA(search, &found));
-    FindClose(search);
-    return count;
 }
 
 static int CheckFiles(const char *dest, long expected)
@@ -119,60 +72,16 @@ static bool ParseCount(const char *text, long *value)
 // ---------------------------------------------------------------------------
 // Windows of the installer's process
 
-static bool Ask(HWND window, UINT message, WPARAM wParam, LPARAM lParam, LRESULT *result)
-{
-    DWORD_PTR reply = 0;
-    if (!SendMessageTimeoutA(window, message, wParam, lParam, SMTO_NORMAL, WINDOW_TIMEOUT_MS,
-                             &reply))
-        return false;
-    if (result)
-        *result = (LRESULT)reply;
-    return true;
-}
-
 static void ReadText(HWND window, char *text, size_t size)
 {
-    text[0] = '\0';
-    if (!window || !Ask(window, WM_GETTEXT, (WPARAM)size, (LPARAM)text, NULL))
-        Format(text, size, "<no answer>");
-}
-
-static bool OwnedBy(HWND window, DWORD processId)
-{
-    DWORD owner = 0;
-    GetWindowThreadProcessId(window, &owner);
-    return owner == processId;
-}
-
-struct DialogQuery {
-    DWORD ProcessId;
-    HWND Exclude;
-    const char *Expected;
-    HWND Found;
-};
-
-static BOOL CALLBACK MatchDialog(HWND window, LPARAM lParam)
-{
-    DialogQuery *query = (DialogQuery *)lParam;
-    char className[16];
-    if (window == query->Exclude || !OwnedBy(window, query->ProcessId) ||
-        !IsWindowVisible(window) || !GetClassNameA(window, className, sizeof className) ||
-        strcmp(className, "#32770") != 0)
-        return TRUE;
-    char caption[300];
-    if (GetWindowTextA(window, caption, sizeof caption) && strcmp(caption, query->Expected) == 0)
-        return TRUE;
-    query->Found = window;
-    return FALSE;
+    ReadWindowText(window, text, size, WINDOW_TIMEOUT_MS);
 }
 
 // A visible dialog of the process other than EXCLUDE and other than one
 // captioned EXPECTED (which may turn visible between two looks for it).
 static HWND FindOtherDialog(DWORD processId, HWND exclude, const char *expected)
 {
-    DialogQuery query = {processId, exclude, expected, NULL};
-    EnumWindows(MatchDialog, (LPARAM)&query);
-    return query.Found;
+    return FindProcessDialog(processId, exclude, NULL, expected);
 }
 
 static bool Ended(HANDLE process)
@@ -308,9 +217,9 @@ static int TimeInstall(Installer *s, const char *name, double *seconds)
 static int WindowMode(const char *releaseDir, const char *dest, const char *name, long files)
 {
     char program[MAX_PATH], commandLine[MAX_PATH + 2], title[300];
-    if (!Format(program, sizeof program, "%s\\kvet.exe", releaseDir) ||
-        !Format(commandLine, sizeof commandLine, "\"%s\"", program) ||
-        !Format(title, sizeof title, "Corvanta [ %s ]", name))
+    if (!FitText(program, sizeof program, "%s\\kvet.exe", releaseDir) ||
+        !FitText(commandLine, sizeof commandLine, "\"%s\"", program) ||
+        !FitText(title, sizeof title, "Corvanta [ %s ]", name))
         return Fail("a path or name is too long");
 
     Installer s;
@@ -325,7 +234,8 @@ static int WindowMode(const char *releaseDir, const char *dest, const char *name
     double seconds = 0;
     LRESULT typed = 0;
     int failed = WaitMainWindow(&s, title);
-    if (!failed && !(Ask(GetDlgItem(s.Main, IDC_DESTINATION), WM_SETTEXT, 0, (LPARAM)dest, &typed) &&
+    if (!failed && !(AskWindow(GetDlgItem(s.Main, IDC_DESTINATION), WM_SETTEXT, 0, (LPARAM)dest, &typed,
+                               WINDOW_TIMEOUT_MS) &&
                      typed))
         failed = Fail("cannot type the destination");
     if (!failed)
@@ -384,7 +294,7 @@ static int EngineMode(const char *engine, const char *workDir, const char *archi
                       const char *dest, long files)
 {
     char commandLine[3 * MAX_PATH + 16];
-    if (!Format(commandLine, sizeof commandLine, "\"%s\" \"%s\" \"%s\"", engine, archive, dest))
+    if (!FitText(commandLine, sizeof commandLine, "\"%s\" \"%s\" \"%s\"", engine, archive, dest))
         return Fail("a path is too long");
     // Only the result lines, not one status line per file.
     SetEnvironmentVariableA("KVET_QUIET", "1");
@@ -404,7 +314,7 @@ static int StartMode(const char *engine)
 {
     char commandLine[MAX_PATH + 2];
     char workDir[MAX_PATH];
-    if (!Format(commandLine, sizeof commandLine, "\"%s\"", engine) ||
+    if (!FitText(commandLine, sizeof commandLine, "\"%s\"", engine) ||
         !GetCurrentDirectoryA(sizeof workDir, workDir))
         return Fail("a path is too long");
     double seconds = 0;

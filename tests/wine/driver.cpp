@@ -37,9 +37,8 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include "harness_win.h"
 #include "resource.h"
-
-#define DRIVER_PRINTF(f, a) __attribute__((format(printf, f, a)))
 
 // Generous: a fresh Wine prefix and a cold start can take many seconds.
 static const DWORD WINDOW_TIMEOUT_MS = 90000;
@@ -81,7 +80,7 @@ static int Passed, Failed;
 // ---------------------------------------------------------------------------
 // Reporting
 
-static bool Check(bool ok, const char *what, const char *detailFormat, ...) DRIVER_PRINTF(3, 4);
+static bool Check(bool ok, const char *what, const char *detailFormat, ...) HARNESS_PRINTF(3, 4);
 static bool Check(bool ok, const char *what, const char *detailFormat, ...)
 {
     if (ok) {
@@ -107,44 +106,29 @@ static bool CheckText(const char *what, const char *actual, const char *expected
 }
 
 // Bounded formatting; a text that does not fit is a failed check.
-static bool Format(char *buffer, size_t size, const char *format, ...) DRIVER_PRINTF(3, 4);
+static bool Format(char *buffer, size_t size, const char *format, ...) HARNESS_PRINTF(3, 4);
 static bool Format(char *buffer, size_t size, const char *format, ...)
 {
     va_list args;
     va_start(args, format);
-    int length = vsnprintf(buffer, size, format, args);
+    bool fits = FitTextV(buffer, size, format, args);
     va_end(args);
-    if (length < 0 || (size_t)length >= size)
+    if (!fits)
         return Check(false, "text fits its buffer", "\"%.60s...\" is too long", buffer);
     return true;
-}
-
-static bool Expired(DWORD start, DWORD timeout)
-{
-    return GetTickCount() - start >= timeout;
 }
 
 // ---------------------------------------------------------------------------
 // Talking to the other process's windows
 
-// Sent messages are answered only while the installer pumps messages; the
-// timeout keeps the driver from hanging on a stuck program.
 static bool Ask(HWND window, UINT message, WPARAM wParam, LPARAM lParam, LRESULT *result)
 {
-    DWORD_PTR reply = 0;
-    if (!SendMessageTimeoutA(window, message, wParam, lParam, SMTO_NORMAL, REPLY_TIMEOUT_MS,
-                             &reply))
-        return false;
-    if (result)
-        *result = (LRESULT)reply;
-    return true;
+    return AskWindow(window, message, wParam, lParam, result, REPLY_TIMEOUT_MS);
 }
 
 static void ReadText(HWND window, char *text, size_t size)
 {
-    text[0] = 0;
-    if (!window || !Ask(window, WM_GETTEXT, (WPARAM)size, (LPARAM)text, NULL))
-        Format(text, size, "<no answer>");
+    ReadWindowText(window, text, size, REPLY_TIMEOUT_MS);
 }
 
 static void ControlText(const Session &s, int id, char *text, size_t size)
@@ -312,36 +296,9 @@ static bool LeaveDestinationField(const Session &s)
 // ---------------------------------------------------------------------------
 // Finding windows of the installer's process
 
-struct WindowQuery {
-    DWORD ProcessId;
-    HWND Exclude;
-    const char *TitlePrefix;
-    HWND Found;
-};
-
-static BOOL CALLBACK MatchWindow(HWND window, LPARAM lParam)
-{
-    WindowQuery *query = (WindowQuery *)lParam;
-    DWORD owner = 0;
-    GetWindowThreadProcessId(window, &owner);
-    if (owner != query->ProcessId || window == query->Exclude || !IsWindowVisible(window))
-        return TRUE;
-    char className[64];
-    if (!GetClassNameA(window, className, sizeof className) || strcmp(className, "#32770") != 0)
-        return TRUE;
-    char title[512];
-    GetWindowTextA(window, title, sizeof title);
-    if (query->TitlePrefix && strncmp(title, query->TitlePrefix, strlen(query->TitlePrefix)) != 0)
-        return TRUE;
-    query->Found = window;
-    return FALSE;
-}
-
 static HWND FindDialog(DWORD processId, HWND exclude, const char *titlePrefix)
 {
-    WindowQuery query = {processId, exclude, titlePrefix, NULL};
-    EnumWindows(MatchWindow, (LPARAM)&query);
-    return query.Found;
+    return FindProcessDialog(processId, exclude, titlePrefix, NULL);
 }
 
 static bool ProcessEnded(const Session &s)
@@ -502,31 +459,6 @@ static bool FileExists(const char *path)
 {
     DWORD attributes = GetFileAttributesA(path);
     return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
-}
-
-static long CountFiles(const char *dir)
-{
-    char pattern[MAX_PATH];
-    if (!Format(pattern, sizeof pattern, "%s\\*", dir))
-        return -1;
-    WIN32_FIND_DATAA found;
-    HANDLE search = FindFirstFileA(pattern, &found);
-    if (search == INVALID_HANDLE_VALUE)
-        return 0;
-    long count = 0;
-    do {
-        if (!strcmp(found.cFileName, ".") || !strcmp(found.cFileName, ".."))
-            continue;
-        if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
-            char sub[MAX_PATH];
-            if (Format(sub, sizeof sub, "%s\\%s", dir, found.cFileName))
-                count += CountFiles(sub);
-        } else {
-            count++;
-        }
-    } while (FindNextFileA(search, &found));
-    FindClose(search);
-    return count;
 }
 
 // The volume the user "takes out of the drive" until the installer asks.

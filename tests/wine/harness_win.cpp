@@ -1,0 +1,115 @@
+// See harness_win.h.
+#include "harness_win.h"
+
+#include <stdio.h>
+#include <string.h>
+
+bool FitTextV(char *buffer, size_t size, const char *format, va_list args)
+{
+    int length = vsnprintf(buffer, size, format, args);
+    return length >= 0 && (size_t)length < size;
+}
+
+bool FitText(char *buffer, size_t size, const char *format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    bool fits = FitTextV(buffer, size, format, args);
+    va_end(args);
+    return fits;
+}
+
+bool Expired(DWORD start, DWORD timeout)
+{
+    return GetTickCount() - start >= timeout;
+}
+
+bool AskWindow(HWND window, UINT message, WPARAM wParam, LPARAM lParam, LRESULT *result,
+               DWORD timeout)
+{
+    DWORD_PTR reply = 0;
+    if (!SendMessageTimeoutA(window, message, wParam, lParam, SMTO_NORMAL, timeout, &reply))
+        return false;
+    if (result)
+        *result = (LRESULT)reply;
+    return true;
+}
+
+void ReadWindowText(HWND window, char *text, size_t size, DWORD timeout)
+{
+    text[0] = '\0';
+    if (!window || !AskWindow(window, WM_GETTEXT, (WPARAM)size, (LPARAM)text, NULL, timeout))
+        FitText(text, size, "<no answer>");
+}
+
+bool OwnedBy(HWND window, DWORD processId)
+{
+    DWORD owner = 0;
+    GetWindowThreadProcessId(window, &owner);
+    return owner == processId;
+}
+
+struct DialogQuery {
+    DWORD ProcessId;
+    HWND Exclude;
+    const char *TitlePrefix;
+    const char *NotTitle;
+    HWND Found;
+};
+
+static BOOL CALLBACK MatchDialog(HWND window, LPARAM lParam)
+{
+    DialogQuery *query = (DialogQuery *)lParam;
+    if (window == query->Exclude || !OwnedBy(window, query->ProcessId) || !IsWindowVisible(window))
+        return TRUE;
+    char className[64];
+    if (!GetClassNameA(window, className, sizeof className) || strcmp(className, "#32770") != 0)
+        return TRUE;
+    char title[512];
+    if (!GetWindowTextA(window, title, sizeof title))
+        title[0] = '\0';
+    if (query->TitlePrefix && strncmp(title, query->TitlePrefix, strlen(query->TitlePrefix)) != 0)
+        return TRUE;
+    if (query->NotTitle && strcmp(title, query->NotTitle) == 0)
+        return TRUE;
+    query->Found = window;
+    return FALSE;
+}
+
+HWND FindProcessDialog(DWORD processId, HWND exclude, const char *titlePrefix,
+                       const char *notTitle)
+{
+    DialogQuery query = {processId, exclude, titlePrefix, notTitle, NULL};
+    EnumWindows(MatchDialog, (LPARAM)&query);
+    return query.Found;
+}
+
+long CountFiles(const char *dir)
+{
+    char pattern[MAX_PATH];
+    if (!FitText(pattern, sizeof pattern, "%s\\*", dir))
+        return -1;
+    WIN32_FIND_DATAA found;
+    HANDLE search = FindFirstFileA(pattern, &found);
+    if (search == INVALID_HANDLE_VALUE)
+        return 0;
+    long count = 0;
+    do {
+        if (!strcmp(found.cFileName, ".") || !strcmp(found.cFileName, ".."))
+            continue;
+        if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+            char sub[MAX_PATH];
+            long inner = FitText(sub, sizeof sub, "%s\\%s", dir, found.cFileName) ? CountFiles(sub)
+                                                                                  : -1;
+            if (inner < 0) {
+                count = -1;
+                break;
+            }
+            count += inner;
+        } else {
+            count++;
+        }
+    } while (FindNextFileA(search, &found));
+    FindClose(search);
+    return count;
+}
