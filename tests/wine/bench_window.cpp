@@ -32,9 +32,6 @@ static const DWORD POLL_MS = 2;
 // Whether the installer still runs is looked at less often.
 static const DWORD CHECK_MS = 100;
 
-// The static control of a message box that holds its text.
-static const int MESSAGE_BOX_TEXT_ID = 0xFFFF;
-
 static int Fail(const char *format, ...) HARNESS_PRINTF(1, 2);
 static int Fail(const char *format, ...)
 {
@@ -89,24 +86,6 @@ static bool Ended(HANDLE process)
     return WaitForSingleObject(process, 0) == WAIT_OBJECT_0;
 }
 
-// Posted, not sent: the button runs its command inside its own message
-// handling, and a sent click would block here until the command ends.
-static void Press(HWND button)
-{
-    PostMessageA(button, BM_CLICK, 0, 0);
-}
-
-static bool WaitClosed(HWND window)
-{
-    DWORD start = GetTickCount();
-    while (IsWindow(window) && IsWindowVisible(window)) {
-        if (Expired(start, WINDOW_TIMEOUT_MS))
-            return false;
-        Sleep(10);
-    }
-    return true;
-}
-
 // Reports a box that is not the success box and dismisses it.
 static int UnexpectedBox(HWND box)
 {
@@ -114,8 +93,8 @@ static int UnexpectedBox(HWND box)
     ReadText(box, caption, sizeof caption);
     ReadText(GetDlgItem(box, MESSAGE_BOX_TEXT_ID), text, sizeof text);
     HWND button = GetDlgItem(box, IDNO);
-    Press(button ? button : GetDlgItem(box, IDOK));
-    WaitClosed(box);
+    PressButton(button ? button : GetDlgItem(box, IDOK));
+    WaitWindowClosed(box, WINDOW_TIMEOUT_MS, 10);
     return Fail("the installer showed \"%s\": \"%s\"", caption, text);
 }
 
@@ -123,22 +102,6 @@ struct Installer {
     PROCESS_INFORMATION Process;
     HWND Main;
 };
-
-// Exit, then wait for the process; kill it if it will not end.
-static bool CloseInstaller(Installer *s)
-{
-    bool ended = true;
-    if (!Ended(s->Process.hProcess)) {
-        if (s->Main && IsWindow(s->Main))
-            Press(GetDlgItem(s->Main, IDC_EXIT));
-        ended = WaitForSingleObject(s->Process.hProcess, EXIT_TIMEOUT_MS) == WAIT_OBJECT_0;
-        if (!ended)
-            TerminateProcess(s->Process.hProcess, 1);
-    }
-    CloseHandle(s->Process.hThread);
-    CloseHandle(s->Process.hProcess);
-    return ended;
-}
 
 static int WaitMainWindow(Installer *s, const char *title)
 {
@@ -169,7 +132,7 @@ static int TimeInstall(Installer *s, const char *name, double *seconds)
         return Fail("INSTALL is disabled");
     LARGE_INTEGER clicked, shown;
     QueryPerformanceCounter(&clicked);
-    Press(install);
+    PressButton(install);
     // A box disables the main window it belongs to: until then one cheap
     // look at the main window's style per poll. Looking through all windows
     // by caption takes many calls into the Wine server, which the installer
@@ -208,39 +171,34 @@ static int TimeInstall(Installer *s, const char *name, double *seconds)
     } while (!Expired(start, WINDOW_TIMEOUT_MS));
     if (strcmp(text, "Successfully installed!") != 0)
         return UnexpectedBox(box);
-    Press(GetDlgItem(box, IDOK));
-    if (!WaitClosed(box))
+    PressButton(GetDlgItem(box, IDOK));
+    if (!WaitWindowClosed(box, WINDOW_TIMEOUT_MS, 10))
         return Fail("the success box does not close");
     return 0;
 }
 
 static int WindowMode(const char *releaseDir, const char *dest, const char *name, long files)
 {
-    char program[MAX_PATH], commandLine[MAX_PATH + 2], title[300];
-    if (!FitText(program, sizeof program, "%s\\kvet.exe", releaseDir) ||
-        !FitText(commandLine, sizeof commandLine, "\"%s\"", program) ||
-        !FitText(title, sizeof title, "Corvanta [ %s ]", name))
-        return Fail("a path or name is too long");
+    char title[300];
+    if (!FitText(title, sizeof title, "Corvanta [ %s ]", name))
+        return Fail("the name is too long");
 
     Installer s;
     memset(&s, 0, sizeof s);
-    STARTUPINFOA startup;
-    memset(&startup, 0, sizeof startup);
-    startup.cb = sizeof startup;
-    if (!CreateProcessA(program, commandLine, NULL, NULL, FALSE, 0, NULL, releaseDir, &startup,
-                        &s.Process))
-        return Fail("cannot start %s: error %lu", program, GetLastError());
+    DWORD error = 0;
+    if (!StartInstallerIn(releaseDir, &s.Process, &error))
+        return Fail("cannot start kvet.exe in %s: error %lu", releaseDir, error);
 
     double seconds = 0;
     LRESULT typed = 0;
     int failed = WaitMainWindow(&s, title);
-    if (!failed && !(AskWindow(GetDlgItem(s.Main, IDC_DESTINATION), WM_SETTEXT, 0, (LPARAM)dest, &typed,
-                               WINDOW_TIMEOUT_MS) &&
+    if (!failed && !(AskWindow(GetDlgItem(s.Main, IDC_DESTINATION), WM_SETTEXT, 0, (LPARAM)dest,
+                               &typed, WINDOW_TIMEOUT_MS) &&
                      typed))
         failed = Fail("cannot type the destination");
     if (!failed)
         failed = TimeInstall(&s, name, &seconds);
-    if (!CloseInstaller(&s) && !failed)
+    if (!EndInstaller(&s.Process, s.Main, EXIT_TIMEOUT_MS) && !failed)
         failed = Fail("Exit does not end the installer");
     if (failed)
         return failed;

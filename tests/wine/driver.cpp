@@ -52,9 +52,6 @@ static const DWORD SETTLE_MS = 300;
 // Between the steps of a drag: longer than the 10 ms follow timer.
 static const DWORD DRAG_STEP_MS = 30;
 
-// The static control of a message box that holds its text.
-static const int MESSAGE_BOX_TEXT_ID = 0xFFFF;
-
 struct Options {
     const char *Scenario;
     char ReleaseDir[MAX_PATH];
@@ -207,14 +204,6 @@ static HWND FocusOf(const Session &s)
     return info.hwndFocus;
 }
 
-// A click that starts a long command is posted: the button runs the
-// command inside its own message handling, and a sent click would block
-// the driver until the command ends.
-static void PressButton(HWND button)
-{
-    PostMessageA(button, BM_CLICK, 0, 0);
-}
-
 // ---------------------------------------------------------------------------
 // Real input, for the paths that only the dialog manager takes
 
@@ -345,12 +334,8 @@ static bool AnswerBox(const Box &box, int buttonId)
         return Check(false, "the message box has the expected button", "no button %d in \"%s\"",
                      buttonId, box.Caption);
     PressButton(button);
-    DWORD start = GetTickCount();
-    while (IsWindow(box.Window) && IsWindowVisible(box.Window)) {
-        if (Expired(start, WINDOW_TIMEOUT_MS))
-            return Check(false, "the message box closes", "\"%s\" is still open", box.Caption);
-        Sleep(POLL_MS);
-    }
+    if (!WaitWindowClosed(box.Window, WINDOW_TIMEOUT_MS, POLL_MS))
+        return Check(false, "the message box closes", "\"%s\" is still open", box.Caption);
     return true;
 }
 
@@ -378,18 +363,10 @@ static bool ExpectBox(const Session &s, DWORD timeout, const char *what, const c
 static bool StartInstaller(const Options &o, Session *s)
 {
     memset(s, 0, sizeof *s);
-    char program[MAX_PATH];
-    char commandLine[MAX_PATH + 2];
-    if (!Format(program, sizeof program, "%s\\kvet.exe", o.ReleaseDir) ||
-        !Format(commandLine, sizeof commandLine, "\"%s\"", program))
-        return false;
-    STARTUPINFOA startup;
-    memset(&startup, 0, sizeof startup);
-    startup.cb = sizeof startup;
-    BOOL started = CreateProcessA(program, commandLine, NULL, NULL, FALSE, 0, NULL, o.ReleaseDir,
-                                  &startup, &s->Process);
-    return Check(started != FALSE, "kvet.exe starts in the release directory",
-                 "CreateProcess failed with error %lu", GetLastError());
+    DWORD error = 0;
+    return Check(StartInstallerIn(o.ReleaseDir, &s->Process, &error),
+                 "kvet.exe starts in the release directory", "CreateProcess failed with error %lu",
+                 error);
 }
 
 static bool WaitMainWindow(Session *s)
@@ -416,15 +393,10 @@ static void CloseInstaller(Session *s)
 {
     if (!s->Process.hProcess)
         return;
-    if (!ProcessEnded(*s)) {
-        if (s->Main && IsWindow(s->Main))
-            PressButton(GetDlgItem(s->Main, IDC_EXIT));
-        bool ended = WaitForSingleObject(s->Process.hProcess, WINDOW_TIMEOUT_MS) == WAIT_OBJECT_0;
-        if (!Check(ended, "Exit ends the installer", "still running; killed"))
-            TerminateProcess(s->Process.hProcess, 1);
-    }
-    CloseHandle(s->Process.hThread);
-    CloseHandle(s->Process.hProcess);
+    bool running = !ProcessEnded(*s);
+    bool ended = EndInstaller(&s->Process, s->Main, WINDOW_TIMEOUT_MS);
+    if (running)
+        Check(ended, "Exit ends the installer", "still running; killed");
     memset(s, 0, sizeof *s);
 }
 

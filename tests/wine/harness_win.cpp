@@ -4,6 +4,8 @@
 #include <stdio.h>
 #include <string.h>
 
+#include "resource.h"
+
 bool FitTextV(char *buffer, size_t size, const char *format, va_list args)
 {
     int length = vsnprintf(buffer, size, format, args);
@@ -40,6 +42,56 @@ void ReadWindowText(HWND window, char *text, size_t size, DWORD timeout)
     text[0] = '\0';
     if (!window || !AskWindow(window, WM_GETTEXT, (WPARAM)size, (LPARAM)text, NULL, timeout))
         FitText(text, size, "<no answer>");
+}
+
+void PressButton(HWND button)
+{
+    PostMessageA(button, BM_CLICK, 0, 0);
+}
+
+bool WaitWindowClosed(HWND window, DWORD timeout, DWORD poll)
+{
+    DWORD start = GetTickCount();
+    while (IsWindow(window) && IsWindowVisible(window)) {
+        if (Expired(start, timeout))
+            return false;
+        Sleep(poll);
+    }
+    return true;
+}
+
+bool StartInstallerIn(const char *releaseDir, PROCESS_INFORMATION *process, DWORD *error)
+{
+    char program[MAX_PATH], commandLine[MAX_PATH + 2];
+    if (!FitText(program, sizeof program, "%s\\kvet.exe", releaseDir) ||
+        !FitText(commandLine, sizeof commandLine, "\"%s\"", program)) {
+        *error = ERROR_FILENAME_EXCED_RANGE;
+        return false;
+    }
+    STARTUPINFOA startup;
+    memset(&startup, 0, sizeof startup);
+    startup.cb = sizeof startup;
+    if (!CreateProcessA(program, commandLine, NULL, NULL, FALSE, 0, NULL, releaseDir, &startup,
+                        process)) {
+        *error = GetLastError();
+        return false;
+    }
+    return true;
+}
+
+bool EndInstaller(PROCESS_INFORMATION *process, HWND main, DWORD timeout)
+{
+    bool ended = true;
+    if (WaitForSingleObject(process->hProcess, 0) != WAIT_OBJECT_0) {
+        if (main && IsWindow(main))
+            PressButton(GetDlgItem(main, IDC_EXIT));
+        ended = WaitForSingleObject(process->hProcess, timeout) == WAIT_OBJECT_0;
+        if (!ended)
+            TerminateProcess(process->hProcess, 1);
+    }
+    CloseHandle(process->hThread);
+    CloseHandle(process->hProcess);
+    return ended;
 }
 
 bool OwnedBy(HWND window, DWORD processId)

@@ -17,6 +17,9 @@ bool FitTextV(char *buffer, size_t size, const char *format, va_list args);
 
 bool Expired(DWORD start, DWORD timeout);
 
+// The static control of a message box that holds its text.
+static const int MESSAGE_BOX_TEXT_ID = 0xFFFF;
+
 // A message sent to another process's window. It is answered only while
 // that process pumps messages; the timeout keeps the caller from hanging on
 // a stuck program.
@@ -33,6 +36,23 @@ bool OwnedBy(HWND window, DWORD processId);
 // (when given).
 HWND FindProcessDialog(DWORD processId, HWND exclude, const char *titlePrefix,
                        const char *notTitle);
+
+// Posted, not sent: a button runs its command inside its own message
+// handling, and a sent click would block the caller until the command ends.
+void PressButton(HWND button);
+
+// Waits until WINDOW is gone or hidden; false after TIMEOUT.
+bool WaitWindowClosed(HWND window, DWORD timeout, DWORD poll);
+
+// Starts RELEASE_DIR\kvet.exe with RELEASE_DIR as its current directory.
+// On failure ERROR holds the reason (ERROR_FILENAME_EXCED_RANGE for a
+// path too long).
+bool StartInstallerIn(const char *releaseDir, PROCESS_INFORMATION *process, DWORD *error);
+
+// Presses Exit in MAIN (when it is still a window) and waits for the
+// process; kills it if it will not end. Closes the process's handles.
+// True when it ended by itself.
+bool EndInstaller(PROCESS_INFORMATION *process, HWND main, DWORD timeout);
 
 // Files below DIR, in all its subdirectories; -1 when a path is too long.
 long CountFiles(const char *dir);
