@@ -51,6 +51,9 @@ static const DWORD POLL_MS = 50;
 static const DWORD SETTLE_MS = 300;
 // Between the steps of a drag: longer than the 10 ms follow timer.
 static const DWORD DRAG_STEP_MS = 30;
+// Longer than the 100 ms after which Wine asks the X server where the
+// cursor is.
+static const DWORD CURSOR_QUERY_MS = 150;
 
 struct Options {
     const char *Scenario;
@@ -242,21 +245,57 @@ static void MouseButton(DWORD flag)
     SendInput(1, &input, sizeof input);
 }
 
-static void ClickAt(HWND window)
-{
-    RECT rect;
-    GetWindowRect(window, &rect);
-    SetCursorPos((rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2);
-    MouseButton(MOUSEEVENTF_LEFTDOWN);
-    MouseButton(MOUSEEVENTF_LEFTUP);
-}
-
 // Nothing tells the driver when the installer has handled a piece of
-// input: a person's pause, then a round trip through the thread of WINDOW.
+// input, and a sent message overtakes queued input. A thread takes its
+// input before it paints, so once a pixel invalidated after the input has
+// been painted again, the input has been handled: a busy installer (a
+// loaded machine) is waited for, not read half-way. A hidden or minimised
+// window paints nothing; a person's pause serves there.
 static void LetInputSettle(HWND window)
 {
     Sleep(SETTLE_MS);
     Ask(window, WM_NULL, 0, 0, NULL);
+    if (!IsWindowVisible(window) || IsIconic(window))
+        return;
+    RECT pixel = {0, 0, 1, 1};
+    InvalidateRect(window, &pixel, FALSE);
+    bool painted = WaitUntil(REPLY_TIMEOUT_MS, [&] {
+        RECT pending;
+        return !IsWindow(window) || !GetUpdateRect(window, &pending, FALSE);
+    });
+    if (!painted)
+        printf("# window %p did not repaint within %lu ms\n", (void *)window,
+               (unsigned long)REPLY_TIMEOUT_MS);
+}
+
+// Wine answers a cursor query from the X server once the last move is
+// 100 ms old, and the X server may not yet have carried out a move that
+// another program asked for: a busy installer would then read where the
+// cursor was before and act on the wrong zone. So a move is waited out
+// until this side, too, reads the new position from the X server, and
+// WINDOW's thread has taken the motion that came with it.
+static void PlaceCursor(HWND window, POINT point)
+{
+    SetCursorPos(point.x, point.y);
+    Sleep(CURSOR_QUERY_MS);
+    bool placed = WaitUntil(REPLY_TIMEOUT_MS, [&] {
+        POINT now;
+        return GetCursorPos(&now) && now.x == point.x && now.y == point.y;
+    });
+    if (!placed)
+        printf("# the cursor did not reach (%ld,%ld) within %lu ms\n", point.x, point.y,
+               (unsigned long)REPLY_TIMEOUT_MS);
+    LetInputSettle(GetAncestor(window, GA_ROOT));
+}
+
+static void ClickAt(HWND window)
+{
+    RECT rect;
+    GetWindowRect(window, &rect);
+    POINT centre = {(rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2};
+    PlaceCursor(window, centre);
+    MouseButton(MOUSEEVENTF_LEFTDOWN);
+    MouseButton(MOUSEEVENTF_LEFTUP);
 }
 
 static bool WaitFocus(const Session &s, HWND wanted, bool equal)
@@ -826,9 +865,9 @@ static POINT TitleBarPoint(const Session &s, long fromRight)
     return point;
 }
 
-static void PressAt(POINT point)
+static void PressAt(const Session &s, POINT point)
 {
-    SetCursorPos(point.x, point.y);
+    PlaceCursor(s.Main, point);
     MouseButton(MOUSEEVENTF_LEFTDOWN);
 }
 
@@ -838,8 +877,9 @@ static bool CheckNoDrag(const Session &s, HWND answering, const RECT &expected, 
 {
     POINT cursor;
     GetCursorPos(&cursor);
-    SetCursorPos(cursor.x - 40, cursor.y + 30);
-    LetInputSettle(answering);
+    cursor.x -= 40;
+    cursor.y += 30;
+    PlaceCursor(answering, cursor);
     return CheckWindowAt(s, expected, what);
 }
 
@@ -853,7 +893,7 @@ static bool DragTitleBar(const Session &s)
     OffsetRect(&target, dx, dy);
     // The drag area's last pixel: one further right is the "?" button.
     POINT press = TitleBarPoint(s, 52);
-    PressAt(press);
+    PressAt(s, press);
     LetInputSettle(s.Main);
     for (long step = 1; step <= steps; step++) {
         SetCursorPos(press.x + dx * step / steps, press.y + dy * step / steps);
@@ -876,7 +916,7 @@ static bool DragTitleBar(const Session &s)
 static bool ClickWithoutMoving(const Session &s)
 {
     RECT start = WindowRect(s.Main);
-    PressAt(TitleBarPoint(s, 300));
+    PressAt(s, TitleBarPoint(s, 300));
     LetInputSettle(s.Main);
     MouseButton(MOUSEEVENTF_LEFTUP);
     LetInputSettle(s.Main);
@@ -935,7 +975,7 @@ static bool AboutFromTitleBar(const Session &s, const Options &o)
 {
     RECT start = WindowRect(s.Main);
     // The "?" button's leftmost pixel.
-    PressAt(TitleBarPoint(s, 51));
+    PressAt(s, TitleBarPoint(s, 51));
     HWND about = NULL;
     bool opened = WaitUntil(WINDOW_TIMEOUT_MS, [&] {
         return (about = FindDialog(s.Process.dwProcessId, s.Main, "About KVET")) != NULL;
@@ -968,7 +1008,7 @@ static bool AboutFromTitleBar(const Session &s, const Options &o)
 static bool MinimiseFromTitleBar(const Session &s)
 {
     RECT start = WindowRect(s.Main);
-    PressAt(TitleBarPoint(s, 35));
+    PressAt(s, TitleBarPoint(s, 35));
     bool iconic = WaitUntil(WINDOW_TIMEOUT_MS, [&] { return IsIconic(s.Main) != FALSE; });
     MouseButton(MOUSEEVENTF_LEFTUP);
     if (!Check(iconic, "a press on \"_\" minimises the window", "not minimised"))
@@ -981,7 +1021,7 @@ static bool MinimiseFromTitleBar(const Session &s)
 
 static void CloseFromTitleBar(const Session &s)
 {
-    PressAt(TitleBarPoint(s, 19));
+    PressAt(s, TitleBarPoint(s, 19));
     bool ended = WaitForSingleObject(s.Process.hProcess, WINDOW_TIMEOUT_MS) == WAIT_OBJECT_0;
     MouseButton(MOUSEEVENTF_LEFTUP);
     Check(ended, "a press on \"X\" closes the window and the installer ends", "still running");
