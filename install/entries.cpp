@@ -1,36 +1,10 @@
 // Entry tables and the entry-name test; see entries.h.
-#include "entries.h"
+#include "install/entries.h"
 
 #include <stdlib.h>
 #include <string.h>
 
-#include "text.h"
-
-static int ReserveTable(EntryTable *table, long slots)
-{
-    table->Slots = (char(*)[KVET_PATH_SIZE])calloc((size_t)slots, KVET_PATH_SIZE);
-    table->Capacity = table->Slots ? slots : 0;
-    return table->Slots != NULL;
-}
-
-int ReserveEntryTables(void)
-{
-    if (!ReserveTable(&DirTable, DIR_TABLE_SLOTS) || !ReserveTable(&FileTable, FILE_TABLE_SLOTS)) {
-        ReleaseEntryTables();
-        return 0;
-    }
-    DirCount = 0;
-    FileCount = 0;
-    return 1;
-}
-
-void ReleaseEntryTables(void)
-{
-    free(DirTable.Slots);
-    free(FileTable.Slots);
-    memset(&DirTable, 0, sizeof DirTable);
-    memset(&FileTable, 0, sizeof FileTable);
-}
+#include "common/text.h"
 
 int AddEntry(EntryTable *table, long *count, const char *name)
 {

@@ -4,14 +4,7 @@
 #ifndef KVET_ENTRIES_H
 #define KVET_ENTRIES_H
 
-#include "state.h"
-
-#define DIR_TABLE_SLOTS 256
-#define FILE_TABLE_SLOTS 2048
-
-// Reserves both tables, zero-filled. Returns 1, or 0 when memory ran out.
-int ReserveEntryTables(void);
-void ReleaseEntryTables(void);
+#include "common/state.h"
 
 // Appends a name at slot *count, growing the table when it is full.
 // Returns 1, or 0 when the name does not fit a slot or memory ran out.

@@ -1,16 +1,17 @@
 // The extraction run; see extract.h. It drives the unrar library as a
 // checked loop: only the end-of-archive result ends the set cleanly, every
 // other result is a failure, and the archive is closed on every path.
-#include "extract.h"
+#include "install/extract.h"
 
 #include <string.h>
 
-#include "entries.h"
-#include "install_log.h"
-#include "platform.h"
-#include "state.h"
-#include "text.h"
-#include "unrar_api.h"
+#include "common/formats.h"
+#include "common/state.h"
+#include "common/text.h"
+#include "common/unrar_api.h"
+#include "install/entries.h"
+#include "install/install_log.h"
+#include "platform/platform.h"
 
 // The window of the run in progress, for the volume prompt (there is only
 // ever one run at a time).
@@ -27,27 +28,6 @@ static void ReportFailure(HostWindow window, const char *text)
 {
     ShowStatusText(window, text);
     HostMessage(window, StatusText, CAPTION_UNRAR_ERROR);
-}
-
-static const char *LibraryCodeName(int code)
-{
-    switch (code) {
-    case ERAR_NO_MEMORY: return "not enough memory";
-    case ERAR_BAD_DATA: return "damaged data";
-    case ERAR_BAD_ARCHIVE: return "not a RAR archive";
-    case ERAR_UNKNOWN_FORMAT: return "unknown archive format";
-    case ERAR_EOPEN: return "cannot open";
-    case ERAR_ECREATE: return "cannot create a file";
-    case ERAR_ECLOSE: return "cannot close a file";
-    case ERAR_EREAD: return "read error";
-    case ERAR_EWRITE: return "write error";
-    case ERAR_SMALL_BUF: return "buffer too small";
-    case ERAR_UNKNOWN: return "unknown error";
-    case ERAR_MISSING_PASSWORD: return "the archive is encrypted and needs a password";
-    case ERAR_EREFERENCE: return "cannot create a file reference";
-    case ERAR_BAD_PASSWORD: return "wrong password";
-    default: return "unexpected result";
-    }
 }
 
 void OpenErrorMessage(int code, const char *archivePath, char *text, size_t size)
@@ -68,7 +48,7 @@ void OpenErrorMessage(int code, const char *archivePath, char *text, size_t size
     default:
         // Silence here would leave the user with a run that did nothing.
         FormatText(text, size, "Cannot open %s: %s (unrar error %d)", archivePath,
-                   LibraryCodeName(code), code);
+                   UnrarResultName(code), code);
         break;
     }
 }
@@ -90,23 +70,42 @@ void ExtractErrorMessage(int code, char *text, size_t size, int *writesLog)
     case ERAR_EREAD: CopyText(text, size, "Read error"); break;
     case ERAR_EWRITE: CopyText(text, size, "Write error"); break;
     default:
-        FormatText(text, size, "Extraction failed: %s (unrar error %d)", LibraryCodeName(code),
+        FormatText(text, size, "Extraction failed: %s (unrar error %d)", UnrarResultName(code),
                    code);
         break;
     }
 }
 
-// Ends a failed run after an extraction (or volume) error: the log of what
-// was extracted first where the table says so, then the report.
-static int FailExtraction(HostWindow window, int code)
+// Why a run ended early: the message, and whether the log of what was
+// extracted is written before it is shown.
+struct RunFailure {
+    char Text[KVET_STATUS_SIZE];
+    int WritesLog;
+};
+
+static int FailWith(RunFailure *failure, int writesLog, const char *text)
 {
-    char text[KVET_STATUS_SIZE];
-    int writesLog;
-    ExtractErrorMessage(code, text, sizeof text, &writesLog);
+    failure->WritesLog = writesLog;
+    CopyText(failure->Text, sizeof failure->Text, text);
+    return 0;
+}
+
+static int FailWithCode(RunFailure *failure, int code)
+{
+    ExtractErrorMessage(code, failure->Text, sizeof failure->Text, &failure->WritesLog);
+    return 0;
+}
+
+// The one way a run ends early: the archive closed, the arrow back, the
+// log written where the failure calls for it, then the report.
+static int EndFailedRun(HostWindow window, HANDLE archive, const RunFailure *failure)
+{
+    if (archive)
+        Unrar.CloseArchive(archive);
     HostSetWaitCursor(0);
-    if (writesLog)
+    if (failure->WritesLog)
         WriteInstallLog();
-    ReportFailure(window, text);
+    ReportFailure(window, failure->Text);
     return 0;
 }
 
@@ -123,13 +122,54 @@ int CALLBACK OnChangeVolume(char *volumeName, int mode)
     return 1;
 }
 
+// One entry of the set: the volume it came from, the check of its name,
+// its extraction and its record. Returns 1, or 0 with the failure filled.
+static int InstallEntry(HostWindow window, HANDLE archive, const struct RARHeaderDataEx *header,
+                        char *destination, RunFailure *failure)
+{
+    if (HostDeleteArchivesTicked(window) && strcmp(header->ArcName, LastArchive) != 0) {
+        PlatformDeleteFile(LastArchive);
+        CopyText(LastArchive, sizeof LastArchive, header->ArcName);
+    }
+
+    // The library cleans the path it writes to but reports the stored
+    // name; a name it would write elsewhere, or one that cannot be
+    // recorded whole, must never reach the log.
+    const char *problem = EntryNameProblem(header->FileName);
+    if (!problem && strlen(header->FileName) > LONGEST_ENTRY_NAME)
+        problem = "name too long";
+    if (problem) {
+        FormatText(failure->Text, sizeof failure->Text, "Refused archive entry %s: %s",
+                   header->FileName, problem);
+        failure->WritesLog = 1;
+        return 0;
+    }
+
+    int result = Unrar.ProcessFile(archive, RAR_EXTRACT, destination, NULL);
+    if (result != 0)
+        return FailWithCode(failure, result);
+
+    FormatText(StatusText, sizeof StatusText, "Processing file: [ %s ]", header->ArcName);
+    HostShowStatus(window);
+    int isDirectory = IsDirectoryEntry(header->Flags, header->FileAttr);
+    int recorded = isDirectory ? AddEntry(&DirTable, &DirCount, header->FileName)
+                               : AddEntry(&FileTable, &FileCount, header->FileName);
+    if (!recorded)
+        return FailWith(failure, 1, "Not enough memory");
+    if (!isDirectory) {
+        ProgressCount++;
+        HostProgressStep(window, ProgressCount);
+    }
+    return 1;
+}
+
 int RunInstall(HostWindow window, const char *archivePath, const char *destinationPath)
 {
     struct RAROpenArchiveData open;
     struct RARHeaderDataEx header;
     char archiveName[KVET_PATH_SIZE];
     char destination[KVET_PATH_SIZE];
-    char text[KVET_STATUS_SIZE];
+    RunFailure failure;
 
     InstallWindow = window;
     HostSetWaitCursor(1);
@@ -142,22 +182,18 @@ int RunInstall(HostWindow window, const char *archivePath, const char *destinati
     if (!CopyText(destination, sizeof destination, destinationPath) ||
         !CopyText(archiveName, sizeof archiveName, archivePath) ||
         !CopyText(LastArchive, sizeof LastArchive, archivePath)) {
-        HostSetWaitCursor(0);
-        ReportFailure(window, "The archive or destination path is too long");
-        return 0;
+        FailWith(&failure, 0, "The archive or destination path is too long");
+        return EndFailedRun(window, NULL, &failure);
     }
     memset(&open, 0, sizeof open);
     open.ArcName = archiveName;
     open.OpenMode = RAR_OM_EXTRACT;
     HANDLE archive = Unrar.OpenArchive(&open);
     if (open.OpenResult != 0 || archive == NULL) {
-        if (archive)
-            Unrar.CloseArchive(archive);
-        HostSetWaitCursor(0);
-        OpenErrorMessage(open.OpenResult ? (int)open.OpenResult : ERAR_UNKNOWN, archivePath, text,
-                         sizeof text);
-        ReportFailure(window, text);
-        return 0;
+        OpenErrorMessage(open.OpenResult ? (int)open.OpenResult : ERAR_UNKNOWN, archivePath,
+                         failure.Text, sizeof failure.Text);
+        failure.WritesLog = 0;
+        return EndFailedRun(window, archive, &failure);
     }
     HostRepaintStatus(window);
     Unrar.SetChangeVolProc(archive, OnChangeVolume);
@@ -169,61 +205,17 @@ int RunInstall(HostWindow window, const char *archivePath, const char *destinati
         if (result == ERAR_END_ARCHIVE)
             break;
         if (result == ERAR_BAD_DATA) {
-            Unrar.CloseArchive(archive);
-            HostSetWaitCursor(0);
-            WriteInstallLog();
-            ReportFailure(window, "File header broken");
-            return 0;
+            FailWith(&failure, 1, "File header broken");
+            return EndFailedRun(window, archive, &failure);
         }
+        // A next volume that is missing, damaged or no archive at all: the
+        // set was not worked through, whatever the code.
         if (result != 0) {
-            // A next volume that is missing, damaged or no archive at all:
-            // the set was not worked through, whatever the code.
-            Unrar.CloseArchive(archive);
-            return FailExtraction(window, result);
+            FailWithCode(&failure, result);
+            return EndFailedRun(window, archive, &failure);
         }
-
-        if (HostDeleteArchivesTicked(window) && strcmp(header.ArcName, LastArchive) != 0) {
-            PlatformDeleteFile(LastArchive);
-            CopyText(LastArchive, sizeof LastArchive, header.ArcName);
-        }
-
-        // The library cleans the path it writes to but reports the stored
-        // name; a name it would write elsewhere, or one that cannot be
-        // recorded whole, must never reach the log.
-        const char *problem = EntryNameProblem(header.FileName);
-        if (!problem && strlen(header.FileName) >= KVET_PATH_SIZE)
-            problem = "name too long";
-        if (problem) {
-            Unrar.CloseArchive(archive);
-            HostSetWaitCursor(0);
-            WriteInstallLog();
-            FormatText(text, sizeof text, "Refused archive entry %s: %s", header.FileName, problem);
-            ReportFailure(window, text);
-            return 0;
-        }
-
-        result = Unrar.ProcessFile(archive, RAR_EXTRACT, destination, NULL);
-        if (result != 0) {
-            Unrar.CloseArchive(archive);
-            return FailExtraction(window, result);
-        }
-
-        FormatText(StatusText, sizeof StatusText, "Processing file: [ %s ]", header.ArcName);
-        HostShowStatus(window);
-        int isDirectory = (header.Flags & RHDF_DIRECTORY) != 0 || header.FileAttr == 16;
-        int recorded = isDirectory ? AddEntry(&DirTable, &DirCount, header.FileName)
-                                   : AddEntry(&FileTable, &FileCount, header.FileName);
-        if (!recorded) {
-            Unrar.CloseArchive(archive);
-            HostSetWaitCursor(0);
-            WriteInstallLog();
-            ReportFailure(window, "Not enough memory");
-            return 0;
-        }
-        if (!isDirectory) {
-            ProgressCount++;
-            HostProgressStep(window, ProgressCount);
-        }
+        if (!InstallEntry(window, archive, &header, destination, &failure))
+            return EndFailedRun(window, archive, &failure);
     }
 
     Unrar.CloseArchive(archive);

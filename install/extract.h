@@ -5,7 +5,7 @@
 
 #include <stddef.h>
 
-#include "host.h"
+#include "install/host.h"
 
 #define CAPTION_UNRAR_ERROR "KVET UnRar Error"
 #define CAPTION_UNRAR_NOTIFY "KVET UnRar Notify"

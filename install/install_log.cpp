@@ -1,16 +1,16 @@
 // Installation log writer and uninstaller; see install_log.h.
-#include "install_log.h"
+#include "install/install_log.h"
 
 #include <stdlib.h>
 #include <string.h>
 
 #include <algorithm>
 
-#include "entries.h"
-#include "platform.h"
-#include "profile.h"
-#include "state.h"
-#include "text.h"
+#include "common/profile.h"
+#include "common/state.h"
+#include "common/text.h"
+#include "install/entries.h"
+#include "platform/platform.h"
 
 // A growing text buffer for the log.
 struct LogText {
@@ -45,21 +45,18 @@ static void AppendText(LogText *log, const char *text)
     Append(log, text, strlen(text));
 }
 
-// A value reads back as written unless the reader would strip blanks at its
-// ends or a pair of quotes around it; such a value is written inside one more
-// pair of double quotes, which the reader removes again.
+// A value that would lose a blank or its quotes to the reader is written
+// inside one more pair of double quotes, which the reader removes again.
 static void AppendEntry(LogText *log, long key, const char *value)
 {
     char number[24];
-    size_t length = strlen(value);
-    int quote = length > 0 &&
-                (ProfileIsBlank((unsigned char)value[0]) ||
-                 ProfileIsBlank((unsigned char)value[length - 1]) ||
-                 (length >= 2 && (value[0] == '"' || value[0] == '\'') && value[length - 1] == value[0]));
-    if (strchr(value, '\n') || strchr(value, '\r')) {
+    size_t length = strlen(value), where;
+    ProfileValueChange change = ProfileValueChangeOf(value, length, &where);
+    if (change == PROFILE_VALUE_ENDS_EARLY) {
         log->Failed = 1; // cannot stand on one line; never produced by a run
         return;
     }
+    int quote = change != PROFILE_VALUE_KEPT;
     FormatText(number, sizeof number, "%ld=", key);
     AppendText(log, number);
     if (quote)

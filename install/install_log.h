@@ -5,9 +5,8 @@
 
 #include <stddef.h>
 
-#include "host.h"
-
-#define LOG_FILE_NAME "Install.log"
+#include "common/formats.h"
+#include "install/host.h"
 
 // Builds the log text from FileTable/FileCount, DirTable/DirCount and the
 // destination: "Files" last to first, "Dirs" reversed, "BaseDir" key 0.

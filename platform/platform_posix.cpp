@@ -1,6 +1,6 @@
 // POSIX side of the platform layer: what the native build (unit tests, the
 // packager) needs of the system.
-#include "platform.h"
+#include "platform/platform.h"
 
 #include <dlfcn.h>
 #include <errno.h>
@@ -11,8 +11,6 @@
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
-
-#include "text.h"
 
 int PlatformCurrentDirectory(char *buffer, size_t size)
 {
@@ -112,7 +110,8 @@ int PlatformDiskGeometry(const char *root, unsigned long *sectorsPerCluster,
 int PlatformRegistryEditor(char *buffer, size_t size)
 {
     // There is no Registry Editor here; the command is only ever recorded.
-    return CopyText(buffer, size, "regedit");
+    int length = snprintf(buffer, size, "regedit");
+    return length >= 0 && (size_t)length < size;
 }
 
 void *PlatformLoadLibrary(const char *name)

@@ -1,10 +1,9 @@
 // Win32 side of the platform layer.
-#include "platform.h"
+#include "platform/platform.h"
 
 #include <windows.h>
+#include <stdio.h>
 #include <stdlib.h>
-
-#include "text.h"
 
 int PlatformCurrentDirectory(char *buffer, size_t size)
 {
@@ -112,7 +111,8 @@ int PlatformRegistryEditor(char *buffer, size_t size)
     UINT len = GetWindowsDirectoryA(windows, sizeof windows);
     if (len == 0 || len >= sizeof windows)
         return 0;
-    return FormatText(buffer, size, "\"%s\\regedit.exe\"", windows);
+    int written = snprintf(buffer, size, "\"%s\\regedit.exe\"", windows);
+    return written >= 0 && (size_t)written < size;
 }
 
 void *PlatformLoadLibrary(const char *name)

@@ -5,16 +5,14 @@
 #include <commctrl.h>
 #include <string.h>
 
-#include "entries.h"
-#include "main_window_win.h"
-#include "resource.h"
-#include "startup.h"
-#include "state.h"
-#include "text.h"
-#include "unrar_binding.h"
+#include "common/state.h"
+#include "common/text.h"
+#include "resources/resource.h"
+#include "startup/startup.h"
+#include "startup/unrar_binding.h"
+#include "ui/main_window_win.h"
 
-HINSTANCE Instance;
-HICON AppIcon;
+static HICON AppIcon;
 
 static int ShowCriticalError(const char *text)
 {
@@ -33,7 +31,7 @@ static int LibraryPath(char *path, size_t size)
     char *slash = strrchr(module, '\\');
     if (slash)
         *slash = '\0';
-    return JoinPath(path, size, module, "unrar.dll");
+    return JoinPath(path, size, module, UNRAR_LIBRARY_NAME);
 }
 
 // Before anything is loaded: libraries come from the system directory or by
@@ -55,7 +53,6 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int)
     char library[KVET_PATH_SIZE];
 
     RestrictLibrarySearch();
-    Instance = instance;
 
     if (!PrepareStartup(error, sizeof error))
         return ShowCriticalError(error);
@@ -68,7 +65,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int)
     if (!ReserveEntryTables())
         return ShowCriticalError(MEMORY_ERROR_MESSAGE);
 
-    DialogBoxParamA(instance, MAKEINTRESOURCEA(IDD_MAIN), NULL, MainDialogProc, 0);
+    DialogBoxParamA(instance, MAKEINTRESOURCEA(IDD_MAIN), NULL, MainDialogProc, (LPARAM)AppIcon);
 
     DestroyIcon(AppIcon);
     ReleaseEntryTables();

@@ -1,35 +1,12 @@
 // Loading kvet.ini into SetupSettings; see settings.h.
-#include "settings.h"
+#include "startup/settings.h"
 
 #include <string.h>
 
-#include "platform.h"
-#include "profile.h"
-#include "state.h"
-#include "text.h"
-
-size_t UnscrambleValue(unsigned char shift, char *buffer, size_t size)
-{
-    size_t length = strnlen(buffer, size);
-    size_t i;
-    for (i = 0; i < length; i++) {
-        unsigned char plain = (unsigned char)((unsigned char)buffer[i] - shift);
-        buffer[i] = (char)plain;
-        if (plain == 0)
-            break;
-    }
-    if (i < size)
-        memset(buffer + i, 0, size - i);
-    return i;
-}
-
-void ScrambleValue(unsigned char shift, const char *plain, char *stored, size_t size)
-{
-    size_t i;
-    for (i = 0; plain[i] && i + 1 < size; i++)
-        stored[i] = (char)(unsigned char)((unsigned char)plain[i] + shift);
-    stored[i] = '\0';
-}
+#include "common/profile.h"
+#include "common/state.h"
+#include "common/text.h"
+#include "platform/platform.h"
 
 // Joins SourceDir and a settings value into path, or explains why not.
 static int JoinSourcePath(char *path, size_t size, const char *name, const char *key,
@@ -45,36 +22,32 @@ static int JoinSourcePath(char *path, size_t size, const char *name, const char 
 int LoadSettings(char *error, size_t errorSize)
 {
     SetupSettingsRecord *s = &SetupSettings;
-    char nfoName[KVET_TEXT_SIZE], regName[KVET_TEXT_SIZE], midiName[KVET_TEXT_SIZE];
+    char values[SETTINGS_TEXT_KEY_COUNT][KVET_TEXT_SIZE];
     char editor[KVET_PATH_SIZE], regPath[KVET_PATH_SIZE];
     Profile profile;
 
     memset(s, 0, sizeof *s);
     ProfileLoad(&profile, SettingsPath);
-    ProfileGetString(&profile, SETTINGS_SECTION, "DefaultDestination", "", s->DestinationPath,
-                     sizeof s->DestinationPath);
-    ProfileGetString(&profile, SETTINGS_SECTION, "Name", "", s->ReleaseName, sizeof s->ReleaseName);
-    ProfileGetString(&profile, SETTINGS_SECTION, "RARFile", "", s->ArchiveName,
-                     sizeof s->ArchiveName);
-    ProfileGetString(&profile, SETTINGS_SECTION, "NFOFile", DEFAULT_NFO_NAME, nfoName,
-                     sizeof nfoName);
-    ProfileGetString(&profile, SETTINGS_SECTION, "REGFile", "", regName, sizeof regName);
-    ProfileGetString(&profile, SETTINGS_SECTION, "MIDIFile", "", midiName, sizeof midiName);
-    s->NeededMegabytes = ProfileGetInt(&profile, SETTINGS_SECTION, "FreeDiskSpace", 0);
-    s->ExpectedFileCount = ProfileGetInt(&profile, SETTINGS_SECTION, "Files", 0);
-    // The default release-notes name is plain text; only a stored one is
-    // scrambled. A key without "=" also reads as the default.
-    const ProfileKey *nfoKey = ProfileFindKey(&profile, SETTINGS_SECTION, "NFOFile");
-    int nfoPresent = nfoKey != NULL && nfoKey->Value != NULL;
+    for (int k = 0; k < SETTINGS_TEXT_KEY_COUNT; k++) {
+        const SettingsTextKeyInfo *key = &SettingsTextKeys[k];
+        ProfileGetString(&profile, SETTINGS_SECTION, key->Key, key->Default, values[k],
+                         (unsigned)key->BufferSize);
+        // A default is plain text; only a stored value is scrambled. A key
+        // without "=" also reads as the default.
+        const ProfileKey *found = ProfileFindKey(&profile, SETTINGS_SECTION, key->Key);
+        if (found != NULL && found->Value != NULL)
+            UnscrambleValue(key->Shift, values[k], key->BufferSize);
+    }
+    s->NeededMegabytes = ProfileGetInt(&profile, SETTINGS_SECTION, SETTINGS_KEY_FREE_DISK_SPACE, 0);
+    s->ExpectedFileCount = ProfileGetInt(&profile, SETTINGS_SECTION, SETTINGS_KEY_FILES, 0);
     ProfileFree(&profile);
 
-    UnscrambleValue(SHIFT_DEFAULT_DESTINATION, s->DestinationPath, sizeof s->DestinationPath);
-    UnscrambleValue(SHIFT_NAME, s->ReleaseName, sizeof s->ReleaseName);
-    UnscrambleValue(SHIFT_RAR_FILE, s->ArchiveName, sizeof s->ArchiveName);
-    if (nfoPresent)
-        UnscrambleValue(SHIFT_NFO_FILE, nfoName, sizeof nfoName);
-    UnscrambleValue(SHIFT_REG_FILE, regName, sizeof regName);
-    UnscrambleValue(SHIFT_MIDI_FILE, midiName, sizeof midiName);
+    CopyText(s->DestinationPath, sizeof s->DestinationPath, values[SETTING_DEFAULT_DESTINATION]);
+    CopyText(s->ReleaseName, sizeof s->ReleaseName, values[SETTING_NAME]);
+    CopyText(s->ArchiveName, sizeof s->ArchiveName, values[SETTING_RAR_FILE]);
+    const char *nfoName = values[SETTING_NFO_FILE];
+    const char *regName = values[SETTING_REG_FILE];
+    const char *midiName = values[SETTING_MIDI_FILE];
 
     if (regName[0]) {
         // The editor by its full path and the file's path quoted, so that a
@@ -93,7 +66,7 @@ int LoadSettings(char *error, size_t errorSize)
         return 0;
     if (!JoinSourcePath(s->NfoPath, sizeof s->NfoPath, nfoName, "NFOFile", error, errorSize))
         return 0;
-    FormatText(s->WindowTitle, sizeof s->WindowTitle, "Corvanta [ %s ]", s->ReleaseName);
+    FormatText(s->WindowTitle, sizeof s->WindowTitle, WINDOW_TITLE_FORMAT, s->ReleaseName);
     CopyText(StatusText, sizeof StatusText, "Ok");
     return 1;
 }

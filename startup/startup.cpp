@@ -1,13 +1,13 @@
 // Start directory and settings; see startup.h.
-#include "startup.h"
+#include "startup/startup.h"
 
+#include <stdlib.h>
 #include <string.h>
 
-#include "install_log.h"
-#include "platform.h"
-#include "settings.h"
-#include "state.h"
-#include "text.h"
+#include "common/state.h"
+#include "common/text.h"
+#include "platform/platform.h"
+#include "startup/settings.h"
 
 int PrepareStartup(char *error, size_t errorSize)
 {
@@ -33,4 +33,30 @@ int PrepareStartup(char *error, size_t errorSize)
         return 0;
     }
     return LoadSettings(error, errorSize);
+}
+
+static int ReserveTable(EntryTable *table, long slots)
+{
+    table->Slots = (char(*)[KVET_PATH_SIZE])calloc((size_t)slots, KVET_PATH_SIZE);
+    table->Capacity = table->Slots ? slots : 0;
+    return table->Slots != NULL;
+}
+
+int ReserveEntryTables(void)
+{
+    if (!ReserveTable(&DirTable, DIR_TABLE_SLOTS) || !ReserveTable(&FileTable, FILE_TABLE_SLOTS)) {
+        ReleaseEntryTables();
+        return 0;
+    }
+    DirCount = 0;
+    FileCount = 0;
+    return 1;
+}
+
+void ReleaseEntryTables(void)
+{
+    free(DirTable.Slots);
+    free(FileTable.Slots);
+    memset(&DirTable, 0, sizeof DirTable);
+    memset(&FileTable, 0, sizeof FileTable);
 }

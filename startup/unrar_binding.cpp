@@ -1,22 +1,34 @@
 // Run-time binding of the unrar library; see unrar_binding.h.
-#include "unrar_binding.h"
+#include "startup/unrar_binding.h"
 
 #include <string.h>
 
-#include "platform.h"
-#include "text.h"
-#include "unrar_api.h"
+#include "common/text.h"
+#include "common/unrar_api.h"
+#include "platform/platform.h"
 
-ExtractionLibrary Unrar;
+// Converting through the symbol's address is how run-time bindings get
+// typed entry points on both systems: each entry names the slot it fills.
+#define ENTRY(name, field) {name, &Unrar.field, sizeof Unrar.field}
+struct EntryPoint {
+    const char *Name;
+    void *Slot;
+    size_t Size;
+};
 
 int BindExtractionLibrary(const char *path, char *error, size_t errorSize)
 {
-    static const char *const names[] = {
-        "RAROpenArchive",      "RARCloseArchive",       "RARReadHeader",  "RARProcessFile",
-        "RARSetChangeVolProc", "RARSetProcessDataProc", "RARSetPassword", "RARReadHeaderEx",
+    const EntryPoint entries[] = {
+        ENTRY("RAROpenArchive", OpenArchive),
+        ENTRY("RARCloseArchive", CloseArchive),
+        ENTRY("RARReadHeader", ReadHeader),
+        ENTRY("RARProcessFile", ProcessFile),
+        ENTRY("RARSetChangeVolProc", SetChangeVolProc),
+        ENTRY("RARSetProcessDataProc", SetProcessDataProc),
+        ENTRY("RARSetPassword", SetPassword),
+        ENTRY("RARReadHeaderEx", ReadHeaderEx),
+        ENTRY("RAROpenArchiveEx", OpenArchiveEx),
     };
-    const int count = (int)(sizeof names / sizeof names[0]);
-    void *symbols[sizeof names / sizeof names[0]];
 
     memset(&Unrar, 0, sizeof Unrar);
     void *module = PlatformLoadLibrary(path);
@@ -24,25 +36,17 @@ int BindExtractionLibrary(const char *path, char *error, size_t errorSize)
         CopyText(error, errorSize, UNRAR_MISSING_MESSAGE);
         return 0;
     }
-    for (int i = 0; i < count; i++) {
-        symbols[i] = PlatformLibrarySymbol(module, names[i]);
-        if (!symbols[i]) {
-            FormatText(error, errorSize, "Unrar.dll lacks the entry point %s (%s)", names[i], path);
+    for (const EntryPoint &entry : entries) {
+        void *symbol = PlatformLibrarySymbol(module, entry.Name);
+        if (!symbol) {
+            FormatText(error, errorSize, "Unrar.dll lacks the entry point %s (%s)", entry.Name, path);
             PlatformFreeLibrary(module);
+            memset(&Unrar, 0, sizeof Unrar);
             return 0;
         }
+        memcpy(entry.Slot, &symbol, entry.Size);
     }
     Unrar.Module = module;
-    // Converting through the symbol's address is how run-time bindings
-    // get typed entry points on both systems.
-    memcpy(&Unrar.OpenArchive, &symbols[0], sizeof(void *));
-    memcpy(&Unrar.CloseArchive, &symbols[1], sizeof(void *));
-    memcpy(&Unrar.ReadHeader, &symbols[2], sizeof(void *));
-    memcpy(&Unrar.ProcessFile, &symbols[3], sizeof(void *));
-    memcpy(&Unrar.SetChangeVolProc, &symbols[4], sizeof(void *));
-    memcpy(&Unrar.SetProcessDataProc, &symbols[5], sizeof(void *));
-    memcpy(&Unrar.SetPassword, &symbols[6], sizeof(void *));
-    memcpy(&Unrar.ReadHeaderEx, &symbols[7], sizeof(void *));
     return 1;
 }
 

@@ -24,22 +24,18 @@
 #include <string>
 #include <vector>
 
-#include "entries.h"
-#include "platform.h"
-#include "profile.h"
-#include "settings.h"
-#include "state.h"
-#include "text.h"
-#include "unrar_api.h"
-#include "unrar_binding.h"
+#include "common/profile.h"
+#include "common/state.h"
+#include "common/text.h"
+#include "common/unrar_api.h"
+#include "install/entries.h"
+#include "platform/platform.h"
+#include "common/formats.h"
+#include "startup/unrar_binding.h"
 
-#define INSTALLER_PROGRAM "kvet.exe"
-#define INSTALLER_LIBRARY "unrar.dll"
-#define INSTALL_LOG_NAME "Install.log"
-
-// The installer reads entry names through a 260-character header field and
-// refuses any name that fills it.
-#define LONGEST_ENTRY_NAME (KVET_PATH_SIZE - 2)
+#define INSTALLER_PROGRAM INSTALLER_PROGRAM_NAME
+#define INSTALLER_LIBRARY UNRAR_LIBRARY_NAME
+#define INSTALL_LOG_NAME LOG_FILE_NAME
 
 // The six scrambled values, in the order kvet.ini holds them.
 enum ValueIndex {
@@ -1100,14 +1096,13 @@ int main(int argc, char **argv)
         return 2;
     }
 
-    StoredValue values[VALUE_COUNT] = {
-        {"DefaultDestination", SHIFT_DEFAULT_DESTINATION, KVET_TEXT_SIZE, 0, ""},
-        {"Name", SHIFT_NAME, KVET_TEXT_SIZE, 0, ""},
-        {"RARFile", SHIFT_RAR_FILE, KVET_ARCHIVE_NAME_SIZE, 0, ""},
-        {"NFOFile", SHIFT_NFO_FILE, KVET_TEXT_SIZE, 0, ""},
-        {"REGFile", SHIFT_REG_FILE, KVET_TEXT_SIZE, 0, ""},
-        {"MIDIFile", SHIFT_MIDI_FILE, KVET_TEXT_SIZE, 0, ""},
-    };
+    StoredValue values[VALUE_COUNT];
+    for (int k = 0; k < VALUE_COUNT; k++) {
+        values[k].Key = SettingsTextKeys[k].Key;
+        values[k].Shift = SettingsTextKeys[k].Shift;
+        values[k].BufferSize = SettingsTextKeys[k].BufferSize;
+        values[k].Given = 0;
+    }
     std::string contentDir, output;
     std::vector<ContentEntry> content;
     if (!CheckInputs(options, values, &contentDir, &content, &output) || !BindLibrary())

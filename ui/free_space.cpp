@@ -1,9 +1,9 @@
 // Free-space arithmetic; see free_space.h.
-#include "free_space.h"
+#include "ui/free_space.h"
 
 #include <string.h>
 
-#include "platform.h"
+#include "platform/platform.h"
 
 long FreeMegabytesFromGeometry(unsigned long sectorsPerCluster, unsigned long bytesPerSector,
                                unsigned long freeClusters)

@@ -3,12 +3,12 @@
 #include <commctrl.h>
 #include <string.h>
 
-#include "host.h"
-#include "main_window_win.h"
-#include "progress_pacing.h"
-#include "resource.h"
-#include "state.h"
-#include "text.h"
+#include "common/state.h"
+#include "common/text.h"
+#include "install/host.h"
+#include "resources/resource.h"
+#include "ui/main_window_win.h"
+#include "ui/progress_pacing.h"
 
 static ProgressPacing Pacing;
 static HWND PacedBar;

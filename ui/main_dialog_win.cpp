@@ -3,15 +3,18 @@
 #include <windows.h>
 #include <commctrl.h>
 
-#include "extract.h"
-#include "free_space.h"
-#include "host.h"
-#include "install_log.h"
-#include "main_window_win.h"
-#include "platform.h"
-#include "resource.h"
-#include "state.h"
-#include "text.h"
+#include "common/state.h"
+#include "common/text.h"
+#include "install/extract.h"
+#include "install/host.h"
+#include "install/install_log.h"
+#include "platform/platform.h"
+#include "resources/resource.h"
+#include "ui/free_space.h"
+#include "ui/main_window_win.h"
+#include "ui/music_win.h"
+#include "ui/side_windows_win.h"
+#include "ui/title_bar_win.h"
 
 static void ShowMegabytes(HWND window, int control, long megabytes)
 {
@@ -20,7 +23,7 @@ static void ShowMegabytes(HWND window, int control, long megabytes)
     SetDlgItemTextA(window, control, text);
 }
 
-void ShowSpaceAtStart(HWND window)
+static void ShowSpaceAtStart(HWND window)
 {
     char destination[KVET_TEXT_SIZE];
     char root[4];
@@ -33,7 +36,7 @@ void ShowSpaceAtStart(HWND window)
         EnableWindow(GetDlgItem(window, IDC_FREE), FALSE);
 }
 
-void CheckDestinationSpace(HWND window)
+static void CheckDestinationSpace(HWND window)
 {
     char current[KVET_PATH_SIZE];
     char root[4];
@@ -58,9 +61,9 @@ void CheckDestinationSpace(HWND window)
     EnableWindow(GetDlgItem(window, IDC_FREE), enough);
 }
 
-static BOOL InitMainWindow(HWND window)
+static BOOL InitMainWindow(HWND window, HICON icon)
 {
-    SetClassLongPtrA(window, GCLP_HICON, (LONG_PTR)AppIcon);
+    SetClassLongPtrA(window, GCLP_HICON, (LONG_PTR)icon);
     if (SetupSettings.MusicPath[0])
         StartMusic(SetupSettings.MusicPath, window);
     else
@@ -116,7 +119,7 @@ INT_PTR CALLBACK MainDialogProc(HWND window, UINT message, WPARAM wParam, LPARAM
 {
     switch (message) {
     case WM_INITDIALOG:
-        return InitMainWindow(window);
+        return InitMainWindow(window, (HICON)lParam);
     case WM_COMMAND:
         switch (LOWORD(wParam)) {
         case IDC_DESTINATION:
@@ -134,8 +137,7 @@ INT_PTR CALLBACK MainDialogProc(HWND window, UINT message, WPARAM wParam, LPARAM
             ShowReleaseNotes(window);
             return TRUE;
         case IDC_EXIT:
-            StopMusic();
-            EndDialog(window, 0);
+            EndMainWindow(window);
             return TRUE;
         case IDC_MUTE_MUSIC:
             if (IsDlgButtonChecked(window, IDC_MUTE_MUSIC) == BST_CHECKED)

@@ -4,9 +4,9 @@
 #include <windows.h>
 #include <mmsystem.h>
 
-#include "main_window_win.h"
+#include "ui/music_win.h"
 
-MCIDEVICEID MusicDevice;
+static MCIDEVICEID MusicDevice;
 static HWND MusicWindow;
 
 static void PlayFromHere(void)

@@ -1,5 +1,5 @@
 // Release-notes translation; see nfo_text.h.
-#include "nfo_text.h"
+#include "ui/nfo_text.h"
 
 unsigned char TranslateNfoByte(unsigned char c)
 {

@@ -1,5 +1,5 @@
 // Progress pacing; see progress_pacing.h.
-#include "progress_pacing.h"
+#include "ui/progress_pacing.h"
 
 void ProgressPacingReset(ProgressPacing *pacing)
 {

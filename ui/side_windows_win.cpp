@@ -2,11 +2,11 @@
 #include <windows.h>
 #include <stdlib.h>
 
-#include "main_window_win.h"
-#include "nfo_text.h"
-#include "resource.h"
-#include "state.h"
-#include "text.h"
+#include "ui/side_windows_win.h"
+#include "common/state.h"
+#include "common/text.h"
+#include "resources/resource.h"
+#include "ui/nfo_text.h"
 
 // Release notes past this size are not loaded: the viewer says so instead.
 #define NFO_MAX_BYTES (8u * 1024u * 1024u)
@@ -35,7 +35,7 @@ static BOOL LoadReleaseNotes(HWND window)
     return TRUE;
 }
 
-INT_PTR CALLBACK NfoDialogProc(HWND window, UINT message, WPARAM wParam, LPARAM)
+static INT_PTR CALLBACK NfoDialogProc(HWND window, UINT message, WPARAM wParam, LPARAM)
 {
     switch (message) {
     case WM_INITDIALOG:
@@ -57,7 +57,7 @@ INT_PTR CALLBACK NfoDialogProc(HWND window, UINT message, WPARAM wParam, LPARAM)
     }
 }
 
-INT_PTR CALLBACK AboutDialogProc(HWND window, UINT message, WPARAM wParam, LPARAM)
+static INT_PTR CALLBACK AboutDialogProc(HWND window, UINT message, WPARAM wParam, LPARAM)
 {
     switch (message) {
     case WM_COMMAND:
@@ -77,12 +77,18 @@ INT_PTR CALLBACK AboutDialogProc(HWND window, UINT message, WPARAM wParam, LPARA
     }
 }
 
-void ShowReleaseNotes(HWND window)
+// The templates come from the module that made the owner: the program.
+static HINSTANCE OwnerInstance(HWND owner)
 {
-    DialogBoxParamA(Instance, MAKEINTRESOURCEA(IDD_NFO), window, NfoDialogProc, 0);
+    return (HINSTANCE)GetWindowLongPtrA(owner, GWLP_HINSTANCE);
 }
 
-void ShowAbout(HWND window)
+void ShowReleaseNotes(HWND owner)
 {
-    DialogBoxParamA(Instance, MAKEINTRESOURCEA(IDD_ABOUT), window, AboutDialogProc, 0);
+    DialogBoxParamA(OwnerInstance(owner), MAKEINTRESOURCEA(IDD_NFO), owner, NfoDialogProc, 0);
+}
+
+void ShowAbout(HWND owner)
+{
+    DialogBoxParamA(OwnerInstance(owner), MAKEINTRESOURCEA(IDD_ABOUT), owner, AboutDialogProc, 0);
 }

@@ -3,11 +3,17 @@
 // buttons act at the press.
 #include <windows.h>
 
-#include "main_window_win.h"
-#include "resource.h"
-#include "title_zones.h"
+#include "ui/title_bar_win.h"
+#include "resources/resource.h"
+#include "ui/side_windows_win.h"
+#include "ui/title_zones.h"
 
-TitleDragState TitleDrag;
+// The cursor's offset from the window's corner at the press, and the
+// window's rectangle then (only its size is used while dragging).
+static struct {
+    POINT DragOffset;
+    RECT DragRect;
+} TitleDrag;
 
 BOOL TitleBarCursorQuery(HWND window, WPARAM wParam, LPARAM lParam)
 {

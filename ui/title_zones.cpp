@@ -1,5 +1,5 @@
 // Title-bar hot zones; see title_zones.h.
-#include "title_zones.h"
+#include "ui/title_zones.h"
 
 TitleZone TitleZoneAt(long x, long right)
 {

@@ -2,7 +2,7 @@
 // figures are the engine's own.
 #include <stdio.h>
 
-#include "host.h"
+#include "install/host.h"
 
 void HostShowStatus(HostWindow) {}
 void HostRepaintStatus(HostWindow) {}

@@ -9,12 +9,13 @@
 #include <sys/stat.h>
 #include <time.h>
 
-#include "entries.h"
-#include "extract.h"
-#include "install_log.h"
-#include "state.h"
-#include "text.h"
-#include "unrar_binding.h"
+#include "common/state.h"
+#include "common/text.h"
+#include "install/entries.h"
+#include "startup/startup.h"
+#include "install/extract.h"
+#include "install/install_log.h"
+#include "startup/unrar_binding.h"
 
 static double Now(void)
 {

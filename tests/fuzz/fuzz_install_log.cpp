@@ -9,10 +9,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "install_log.h"
-#include "platform.h"
-#include "state.h"
-#include "text.h"
+#include "common/state.h"
+#include "common/text.h"
+#include "install/install_log.h"
+#include "platform/platform.h"
 
 void HostShowStatus(HostWindow) {}
 void HostRepaintStatus(HostWindow) {}

@@ -6,7 +6,7 @@
 
 #include <initializer_list>
 
-#include "profile.h"
+#include "common/profile.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {

@@ -10,14 +10,15 @@
 #include <set>
 #include <string>
 
-#include "entries.h"
-#include "extract.h"
-#include "host_recorder.h"
-#include "install_log.h"
-#include "profile.h"
-#include "state.h"
-#include "test_support.h"
-#include "text.h"
+#include "common/profile.h"
+#include "common/state.h"
+#include "common/text.h"
+#include "install/entries.h"
+#include "startup/startup.h"
+#include "install/extract.h"
+#include "install/install_log.h"
+#include "tests/unit/host_recorder.h"
+#include "tests/unit/test_support.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 // The recorder's side of the engine's window functions.
-#include "host_recorder.h"
+#include "tests/unit/host_recorder.h"
 
-#include "host.h"
-#include "state.h"
+#include "common/state.h"
+#include "install/host.h"
 
 HostRecorder Recorder;
 

@@ -5,12 +5,13 @@
 
 #include <string>
 
-#include "entries.h"
-#include "host_recorder.h"
-#include "install_log.h"
-#include "state.h"
-#include "test_support.h"
-#include "text.h"
+#include "common/state.h"
+#include "common/text.h"
+#include "install/entries.h"
+#include "startup/startup.h"
+#include "install/install_log.h"
+#include "tests/unit/host_recorder.h"
+#include "tests/unit/test_support.h"
 
 namespace {
 

@@ -9,10 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "profile.h"
-#include "settings.h"
-#include "test_support.h"
-#include "unrar_api.h"
+#include "common/formats.h"
+#include "common/profile.h"
+#include "common/unrar_api.h"
+#include "startup/settings.h"
+#include "tests/unit/test_support.h"
 
 namespace {
 
@@ -189,13 +190,13 @@ TEST_F(KvetpackTest, ReleaseReadsBackAsTheInstallerSeesIt)
         << Errors;
 
     std::string ini = Output + "/kvet.ini";
-    EXPECT_EQ(ReadSetting(ini, "DefaultDestination", SHIFT_DEFAULT_DESTINATION, 128).Value,
+    EXPECT_EQ(ReadSetting(ini, "DefaultDestination", SettingsTextKeys[SETTING_DEFAULT_DESTINATION].Shift, 128).Value,
               "C:\\Games\\X");
-    EXPECT_EQ(ReadSetting(ini, "Name", SHIFT_NAME, 128).Value, "KVET Test");
-    EXPECT_EQ(ReadSetting(ini, "NFOFile", SHIFT_NFO_FILE, 128).Value, "notes.nfo");
-    EXPECT_EQ(ReadSetting(ini, "MIDIFile", SHIFT_MIDI_FILE, 128).Value, "tune.mid");
-    EXPECT_EQ(ReadSetting(ini, "REGFile", SHIFT_REG_FILE, 128).Value, "demo.reg");
-    std::string first = ReadSetting(ini, "RARFile", SHIFT_RAR_FILE, 64).Value;
+    EXPECT_EQ(ReadSetting(ini, "Name", SettingsTextKeys[SETTING_NAME].Shift, 128).Value, "KVET Test");
+    EXPECT_EQ(ReadSetting(ini, "NFOFile", SettingsTextKeys[SETTING_NFO_FILE].Shift, 128).Value, "notes.nfo");
+    EXPECT_EQ(ReadSetting(ini, "MIDIFile", SettingsTextKeys[SETTING_MIDI_FILE].Shift, 128).Value, "tune.mid");
+    EXPECT_EQ(ReadSetting(ini, "REGFile", SettingsTextKeys[SETTING_REG_FILE].Shift, 128).Value, "demo.reg");
+    std::string first = ReadSetting(ini, "RARFile", SettingsTextKeys[SETTING_RAR_FILE].Shift, 64).Value;
     EXPECT_EQ(ReadNumber(ini, "Files"), 5);
     EXPECT_EQ(ReadNumber(ini, "FreeDiskSpace"), 2);
     // The stored text is not the plain text.
@@ -231,10 +232,10 @@ TEST_F(KvetpackTest, OptionalValuesAreAbsentAndBoundaryValuesPass)
     std::string longName(127, 'n');
     ASSERT_EQ(Pack({"--archive", "plain"}, longName, " C:\\X"), 0) << Errors;
     std::string ini = Output + "/kvet.ini";
-    EXPECT_EQ(ReadSetting(ini, "Name", SHIFT_NAME, 128).Value, longName);
-    EXPECT_EQ(ReadSetting(ini, "DefaultDestination", SHIFT_DEFAULT_DESTINATION, 128).Value,
+    EXPECT_EQ(ReadSetting(ini, "Name", SettingsTextKeys[SETTING_NAME].Shift, 128).Value, longName);
+    EXPECT_EQ(ReadSetting(ini, "DefaultDestination", SettingsTextKeys[SETTING_DEFAULT_DESTINATION].Shift, 128).Value,
               " C:\\X");
-    EXPECT_EQ(ReadSetting(ini, "RARFile", SHIFT_RAR_FILE, 64).Value, "plain.rar");
+    EXPECT_EQ(ReadSetting(ini, "RARFile", SettingsTextKeys[SETTING_RAR_FILE].Shift, 64).Value, "plain.rar");
     for (const char *key : {"NFOFile", "REGFile", "MIDIFile"})
         EXPECT_FALSE(ReadSetting(ini, key, 0, 128).Present) << key;
     EXPECT_EQ(ListSet(Output + "/plain.rar").Volumes, 1);
@@ -347,7 +348,7 @@ TEST_F(KvetpackTest, ExistingReleaseIsReplacedOnlyByACompleteOne)
     EXPECT_TRUE(Leftovers() == std::vector<std::string>{"release/"});
 
     ASSERT_EQ(Pack({"--force"}, "Second"), 0) << Errors;
-    EXPECT_EQ(ReadSetting(Output + "/kvet.ini", "Name", SHIFT_NAME, 128).Value, "Second");
+    EXPECT_EQ(ReadSetting(Output + "/kvet.ini", "Name", SettingsTextKeys[SETTING_NAME].Shift, 128).Value, "Second");
     EXPECT_FALSE(Exists(Output + "/First.rar"));
     EXPECT_TRUE(Leftovers() == std::vector<std::string>{"release/"});
 }

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "profile.h"
+#include "common/profile.h"
 
 namespace {
 

@@ -5,13 +5,14 @@
 
 #include <string>
 
-#include "settings.h"
-#include "startup.h"
-#include "unrar_api.h"
-#include "unrar_binding.h"
-#include "state.h"
-#include "test_support.h"
-#include "text.h"
+#include "common/formats.h"
+#include "common/state.h"
+#include "common/text.h"
+#include "common/unrar_api.h"
+#include "startup/settings.h"
+#include "startup/startup.h"
+#include "startup/unrar_binding.h"
+#include "tests/unit/test_support.h"
 
 namespace {
 

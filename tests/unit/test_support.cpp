@@ -1,5 +1,5 @@
 // Helpers shared by the native tests; see test_support.h.
-#include "test_support.h"
+#include "tests/unit/test_support.h"
 
 #include <dirent.h>
 #include <stdio.h>
@@ -12,8 +12,8 @@
 #include <sstream>
 #include <stdexcept>
 
-#include "unrar_api.h"
-#include "unrar_binding.h"
+#include "common/unrar_api.h"
+#include "startup/unrar_binding.h"
 
 ScratchDir::ScratchDir()
 {

@@ -4,10 +4,10 @@
 
 #include <string>
 
-#include "free_space.h"
-#include "nfo_text.h"
-#include "progress_pacing.h"
-#include "title_zones.h"
+#include "ui/free_space.h"
+#include "ui/nfo_text.h"
+#include "ui/progress_pacing.h"
+#include "ui/title_zones.h"
 
 namespace {
 

@@ -21,8 +21,8 @@
 #include <stdlib.h>
 #include <string.h>
 
-#include "harness_win.h"
-#include "resource.h"
+#include "resources/resource.h"
+#include "tests/wine/harness_win.h"
 
 static const DWORD WINDOW_TIMEOUT_MS = 90000;
 static const DWORD RUN_TIMEOUT_MS = 600000;

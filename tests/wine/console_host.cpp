@@ -5,8 +5,8 @@
 #include <stdio.h>
 #include <string.h>
 
-#include "host.h"
-#include "state.h"
+#include "common/state.h"
+#include "install/host.h"
 
 const char *ConsoleVolumeFrom; // where the missing volume waits
 const char *ConsoleVolumeTo;

@@ -37,8 +37,8 @@
 #include <stdlib.h>
 #include <string.h>
 
-#include "harness_win.h"
-#include "resource.h"
+#include "resources/resource.h"
+#include "tests/wine/harness_win.h"
 
 // Generous: a fresh Wine prefix and a cold start can take many seconds.
 static const DWORD WINDOW_TIMEOUT_MS = 90000;

@@ -1,10 +1,10 @@
 // See harness_win.h.
-#include "harness_win.h"
+#include "tests/wine/harness_win.h"
 
 #include <stdio.h>
 #include <string.h>
 
-#include "resource.h"
+#include "resources/resource.h"
 
 bool FitTextV(char *buffer, size_t size, const char *format, va_list args)
 {

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "profile.h"
+#include "common/profile.h"
 
 struct Row {
     std::string File;

@@ -1,12 +1,12 @@
 // Profile (INI) reader; see profile.h. The rules follow the platform's
 // reader byte for byte, as checked by the differential test under Wine.
-#include "profile.h"
+#include "common/profile.h"
 
 #include <stdint.h>
 #include <stdlib.h>
 #include <string.h>
 
-#include "platform.h"
+#include "platform/platform.h"
 
 int ProfileIsBlank(unsigned char c)
 {
@@ -315,4 +315,26 @@ const char *ProfileWholeValue(const ProfileKey *key, size_t *length)
     }
     *length = len;
     return value;
+}
+
+ProfileValueChange ProfileValueChangeOf(const char *value, size_t length, size_t *where)
+{
+    *where = 0;
+    for (size_t i = 0; i < length; i++) {
+        if (value[i] == '\0' || value[i] == '\n' || value[i] == '\r') {
+            *where = i;
+            return PROFILE_VALUE_ENDS_EARLY;
+        }
+    }
+    if (length == 0)
+        return PROFILE_VALUE_KEPT;
+    if (ProfileIsBlank((unsigned char)value[0]))
+        return PROFILE_VALUE_LOSES_BLANK;
+    if (ProfileIsBlank((unsigned char)value[length - 1])) {
+        *where = length - 1;
+        return PROFILE_VALUE_LOSES_BLANK;
+    }
+    if (length >= 2 && (value[0] == '"' || value[0] == '\'') && value[length - 1] == value[0])
+        return PROFILE_VALUE_LOSES_QUOTES;
+    return PROFILE_VALUE_KEPT;
 }

@@ -66,4 +66,18 @@ const char *ProfileWholeValue(const ProfileKey *key, size_t *length);
 // Whether the byte counts as a blank around names and values.
 int ProfileIsBlank(unsigned char c);
 
+// How the reader would change a value written as these bytes after "=".
+enum ProfileValueChange {
+    PROFILE_VALUE_KEPT,         // read back exactly
+    PROFILE_VALUE_ENDS_EARLY,   // a zero byte or a line break at *where ends it
+    PROFILE_VALUE_LOSES_BLANK,  // the blank at *where (its first or last byte) is dropped
+    PROFILE_VALUE_LOSES_QUOTES, // the matching quotes around it are removed
+};
+
+// The one test of whether a value survives the reader. Writers of values
+// that may lose blanks or quotes put them inside one more pair of double
+// quotes, which the reader removes again; nothing keeps a value that ends
+// early.
+ProfileValueChange ProfileValueChangeOf(const char *value, size_t length, size_t *where);
+
 #endif

@@ -1,5 +1,7 @@
 // Definitions of the program-wide state declared in state.h.
-#include "state.h"
+#include "common/state.h"
+
+#include "common/unrar_api.h"
 
 SetupSettingsRecord SetupSettings;
 char SourceDir[KVET_TEXT_SIZE];
@@ -12,3 +14,4 @@ EntryTable FileTable;
 long DirCount;
 long FileCount;
 char LastArchive[KVET_VOLUME_NAME_SIZE];
+ExtractionLibrary Unrar;

@@ -4,14 +4,12 @@
 #ifndef KVET_STATE_H
 #define KVET_STATE_H
 
-#include "platform.h"
+#include "common/formats.h"
+#include "platform/platform.h"
 
-// Text values of the settings file and what the program joins from them.
-// Values read from the file keep their 128 (64 for the archive) characters;
-// joined paths, the registry command and the title are sized to hold their
-// parts whole, so nothing joined is ever cut.
-#define KVET_TEXT_SIZE 128
-#define KVET_ARCHIVE_NAME_SIZE 64
+// Values read from the settings file keep their buffers (formats.h); joined
+// paths, the registry command and the title are sized to hold their parts
+// whole, so nothing joined is ever cut.
 #define KVET_COMMAND_SIZE (2 * KVET_PATH_SIZE + 8)
 #define KVET_TITLE_SIZE (KVET_TEXT_SIZE + 16)
 // Status lines name volumes and entries, which may be as long as a path.

@@ -12,11 +12,13 @@
 #endif
 #include "dll.hpp"
 
-// The entry points the program resolves, in the order it resolves them
-// (the extended header call last).
+// The library's entry points, bound at start-up (startup/unrar_binding.cpp)
+// and called by the extraction run and the packager's check.
 struct ExtractionLibrary {
     void *Module;
     HANDLE(PASCAL *OpenArchive)(struct RAROpenArchiveData *data);
+    // The extended open reports the archive's flags (first volume, ...).
+    HANDLE(PASCAL *OpenArchiveEx)(struct RAROpenArchiveDataEx *data);
     int(PASCAL *CloseArchive)(HANDLE archive);
     int(PASCAL *ReadHeader)(HANDLE archive, struct RARHeaderData *header);
     // The extended call reports names whole (up to 1023 characters) instead
@@ -28,6 +30,7 @@ struct ExtractionLibrary {
     void(PASCAL *SetPassword)(HANDLE archive, char *password);
 };
 
+// Program-wide, defined with the rest of the state (common/state.cpp).
 extern ExtractionLibrary Unrar;
 
 #endif

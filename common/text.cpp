@@ -1,11 +1,11 @@
 // Bounded text helpers; see text.h.
-#include "text.h"
+#include "common/text.h"
 
 #include <stdarg.h>
 #include <stdio.h>
 #include <string.h>
 
-#include "platform.h"
+#include "platform/platform.h"
 
 int CopyText(char *dst, size_t size, const char *src)
 {

@@ -1,0 +1,78 @@
+// Definitions behind formats.h.
+#include "common/formats.h"
+
+#include <string.h>
+
+#include "common/unrar_api.h"
+
+const SettingsTextKeyInfo SettingsTextKeys[SETTINGS_TEXT_KEY_COUNT] = {
+    {"DefaultDestination", 7, KVET_TEXT_SIZE, ""},
+    {"Name", 11, KVET_TEXT_SIZE, ""},
+    {"RARFile", 13, KVET_ARCHIVE_NAME_SIZE, ""},
+    {"NFOFile", 17, KVET_TEXT_SIZE, DEFAULT_NFO_NAME},
+    {"REGFile", 19, KVET_TEXT_SIZE, ""},
+    {"MIDIFile", 23, KVET_TEXT_SIZE, ""},
+};
+
+size_t UnscrambleValue(unsigned char shift, char *buffer, size_t size)
+{
+    size_t length = strnlen(buffer, size);
+    size_t i;
+    for (i = 0; i < length; i++) {
+        unsigned char plain = (unsigned char)((unsigned char)buffer[i] - shift);
+        buffer[i] = (char)plain;
+        if (plain == 0)
+            break;
+    }
+    if (i < size)
+        memset(buffer + i, 0, size - i);
+    return i;
+}
+
+int ScrambleValue(unsigned char shift, const char *plain, char *stored, size_t size)
+{
+    size_t length = strlen(plain);
+    if (size == 0)
+        return 0;
+    if (length >= size) {
+        stored[0] = '\0';
+        return 0;
+    }
+    for (size_t i = 0; i < length; i++)
+        stored[i] = (char)(unsigned char)((unsigned char)plain[i] + shift);
+    stored[length] = '\0';
+    return 1;
+}
+
+int IsDirectoryEntry(unsigned flags, unsigned attributes)
+{
+    return (flags & RHDF_DIRECTORY) != 0 || attributes == 16;
+}
+
+const char *UnrarResultName(int code)
+{
+    static const struct {
+        int Code;
+        const char *Name;
+    } names[] = {
+        {ERAR_END_ARCHIVE, "end of archive"},
+        {ERAR_NO_MEMORY, "not enough memory"},
+        {ERAR_BAD_DATA, "damaged data"},
+        {ERAR_BAD_ARCHIVE, "not a RAR archive"},
+        {ERAR_UNKNOWN_FORMAT, "unknown archive format"},
+        {ERAR_EOPEN, "cannot open"},
+        {ERAR_ECREATE, "cannot create a file"},
+        {ERAR_ECLOSE, "cannot close a file"},
+        {ERAR_EREAD, "read error"},
+        {ERAR_EWRITE, "write error"},
+        {ERAR_SMALL_BUF, "buffer too small"},
+        {ERAR_UNKNOWN, "unknown error"},
+        {ERAR_MISSING_PASSWORD, "the archive is encrypted and needs a password"},
+        {ERAR_EREFERENCE, "cannot create a file reference"},
+        {ERAR_BAD_PASSWORD, "wrong password"},
+    };
+    for (const auto &entry : names)
+        if (entry.Code == code)
+            return entry.Name;
+    return "unexpected result";
+}

@@ -1,0 +1,72 @@
+// One definition of every fact that the installer, its packager, the
+// benchmarks and the tests must agree on: the names of a release's files,
+// kvet.ini's keys and how its text values are scrambled, the window title,
+// and what the unrar library's results and headers mean.
+#ifndef KVET_FORMATS_H
+#define KVET_FORMATS_H
+
+#include <stddef.h>
+
+// The files of a release directory.
+#define SETTINGS_FILE_NAME "kvet.ini"
+#define LOG_FILE_NAME "Install.log"
+#define UNRAR_LIBRARY_NAME "unrar.dll"
+#define INSTALLER_PROGRAM_NAME "kvet.exe"
+#define DEFAULT_NFO_NAME "Mirvel.nfo"
+
+// kvet.ini: one section, six scrambled text keys and two plain numbers.
+#define SETTINGS_SECTION "KVET"
+#define SETTINGS_KEY_FREE_DISK_SPACE "FreeDiskSpace"
+#define SETTINGS_KEY_FILES "Files"
+
+// The installer's buffers for the values, terminator included.
+#define KVET_TEXT_SIZE 128
+#define KVET_ARCHIVE_NAME_SIZE 64
+
+// The text keys in the order the file holds them and start-up reads them.
+enum SettingsTextKey {
+    SETTING_DEFAULT_DESTINATION,
+    SETTING_NAME,
+    SETTING_RAR_FILE,
+    SETTING_NFO_FILE,
+    SETTING_REG_FILE,
+    SETTING_MIDI_FILE,
+    SETTINGS_TEXT_KEY_COUNT
+};
+
+struct SettingsTextKeyInfo {
+    const char *Key;
+    // A stored byte is the plain byte plus this shift, modulo 256.
+    unsigned char Shift;
+    // The installer's buffer for the value, terminator included.
+    size_t BufferSize;
+    // The value of an absent key: plain text, never unscrambled.
+    const char *Default;
+};
+
+extern const SettingsTextKeyInfo SettingsTextKeys[SETTINGS_TEXT_KEY_COUNT];
+
+// Replaces the stored value in buffer (size bytes) by its plain text and
+// returns the plain length; a byte that unscrambles to zero ends the value.
+size_t UnscrambleValue(unsigned char shift, char *buffer, size_t size);
+
+// Plain to stored, the packager's direction. Returns 1, or 0 when stored
+// (size bytes) cannot hold the whole value (it then holds the empty text).
+int ScrambleValue(unsigned char shift, const char *plain, char *stored, size_t size);
+
+// The main window's caption, from the release name.
+#define WINDOW_TITLE_FORMAT "Corvanta [ %s ]"
+
+// The longest entry name the installer records: what the library's
+// extended header carries whole (its 1024-character field is far longer,
+// but no path the program joins may exceed 259 characters).
+#define LONGEST_ENTRY_NAME 259
+
+// Whether a header describes a directory: the directory flag, or the bare
+// directory attribute of archives made on Windows.
+int IsDirectoryEntry(unsigned flags, unsigned attributes);
+
+// A short lower-case description of one of the library's result codes.
+const char *UnrarResultName(int code);
+
+#endif
