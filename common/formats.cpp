@@ -3,6 +3,7 @@
 
 #include <string.h>
 
+#include "common/text.h"
 #include "common/unrar_api.h"
 
 const SettingsTextKeyInfo SettingsTextKeys[SETTINGS_TEXT_KEY_COUNT] = {
@@ -31,16 +32,10 @@ size_t UnscrambleValue(unsigned char shift, char *buffer, size_t size)
 
 int ScrambleValue(unsigned char shift, const char *plain, char *stored, size_t size)
 {
-    size_t length = strlen(plain);
-    if (size == 0)
+    if (!CopyText(stored, size, plain))
         return 0;
-    if (length >= size) {
-        stored[0] = '\0';
-        return 0;
-    }
-    for (size_t i = 0; i < length; i++)
-        stored[i] = (char)(unsigned char)((unsigned char)plain[i] + shift);
-    stored[length] = '\0';
+    for (char *p = stored; *p; p++)
+        *p = (char)(unsigned char)((unsigned char)*p + shift);
     return 1;
 }
 

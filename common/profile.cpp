@@ -16,17 +16,26 @@ int ProfileIsBlank(unsigned char c)
     return (c >= 0x09 && c <= 0x0d) || c == 0x20 || c == 0x1a;
 }
 
+// Makes room for one more item in a growing array. Returns 1, or 0 when
+// memory ran out (the array is then as it was).
+static int MakeRoom(void **items, size_t *capacity, size_t count, size_t itemSize, size_t first)
+{
+    if (count < *capacity)
+        return 1;
+    size_t grownCapacity = *capacity ? *capacity * 2 : first;
+    void *grown = realloc(*items, grownCapacity * itemSize);
+    if (!grown)
+        return 0;
+    *items = grown;
+    *capacity = grownCapacity;
+    return 1;
+}
+
 static int AddSection(Profile *profile, const char *name, size_t length)
 {
-    if (profile->SectionCount == profile->SectionCapacity) {
-        size_t capacity = profile->SectionCapacity ? profile->SectionCapacity * 2 : 8;
-        ProfileSection *grown =
-            (ProfileSection *)realloc(profile->Sections, capacity * sizeof *grown);
-        if (!grown)
-            return 0;
-        profile->Sections = grown;
-        profile->SectionCapacity = capacity;
-    }
+    if (!MakeRoom((void **)&profile->Sections, &profile->SectionCapacity, profile->SectionCount,
+                  sizeof *profile->Sections, 8))
+        return 0;
     ProfileSection *section = &profile->Sections[profile->SectionCount++];
     section->Name = name;
     section->NameLength = length;
@@ -38,14 +47,9 @@ static int AddSection(Profile *profile, const char *name, size_t length)
 static int AddKey(Profile *profile, const char *name, size_t nameLength, const char *value,
                   size_t valueLength)
 {
-    if (profile->KeyCount == profile->KeyCapacity) {
-        size_t capacity = profile->KeyCapacity ? profile->KeyCapacity * 2 : 32;
-        ProfileKey *grown = (ProfileKey *)realloc(profile->Keys, capacity * sizeof *grown);
-        if (!grown)
-            return 0;
-        profile->Keys = grown;
-        profile->KeyCapacity = capacity;
-    }
+    if (!MakeRoom((void **)&profile->Keys, &profile->KeyCapacity, profile->KeyCount,
+                  sizeof *profile->Keys, 32))
+        return 0;
     ProfileKey *key = &profile->Keys[profile->KeyCount++];
     key->Name = name;
     key->NameLength = nameLength;

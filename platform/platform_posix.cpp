@@ -35,25 +35,18 @@ int PlatformReadWholeFile(const char *path, char **data, size_t *size)
 {
     FILE *file = fopen(path, "rb");
     struct stat info;
-    char *block;
-    size_t got;
+    char *block = NULL;
+    size_t got = 0;
 
     *data = NULL;
     *size = 0;
     if (!file)
         return 0;
-    if (fstat(fileno(file), &info) != 0 || !S_ISREG(info.st_mode)) {
-        fclose(file);
-        return 0;
-    }
-    block = (char *)malloc((size_t)info.st_size + 1);
-    if (!block) {
-        fclose(file);
-        return 0;
-    }
-    got = fread(block, 1, (size_t)info.st_size, file);
+    int ok = fstat(fileno(file), &info) == 0 && S_ISREG(info.st_mode) &&
+             (block = (char *)malloc((size_t)info.st_size + 1)) != NULL &&
+             (got = fread(block, 1, (size_t)info.st_size, file)) == (size_t)info.st_size;
     fclose(file);
-    if (got != (size_t)info.st_size) {
+    if (!ok) {
         free(block);
         return 0;
     }

@@ -30,32 +30,25 @@ int PlatformFileReadable(const char *path)
 
 int PlatformReadWholeFile(const char *path, char **data, size_t *size)
 {
-    HANDLE file;
     LARGE_INTEGER length;
-    char *block;
+    char *block = NULL;
     DWORD got = 0;
 
     *data = NULL;
     *size = 0;
-    file = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, NULL, OPEN_EXISTING,
-                       FILE_ATTRIBUTE_NORMAL, NULL);
+    HANDLE file = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, NULL,
+                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, NULL);
     if (file == INVALID_HANDLE_VALUE)
         return 0;
-    if (!GetFileSizeEx(file, &length) || length.QuadPart > 0x7ffffffe) {
-        CloseHandle(file);
-        return 0;
-    }
-    block = (char *)malloc((size_t)length.QuadPart + 1);
-    if (!block) {
-        CloseHandle(file);
-        return 0;
-    }
-    if (!ReadFile(file, block, (DWORD)length.QuadPart, &got, NULL) || got != (DWORD)length.QuadPart) {
-        CloseHandle(file);
+    BOOL ok = GetFileSizeEx(file, &length) && length.QuadPart <= 0x7ffffffe &&
+              (block = (char *)malloc((size_t)length.QuadPart + 1)) != NULL &&
+              ReadFile(file, block, (DWORD)length.QuadPart, &got, NULL) &&
+              got == (DWORD)length.QuadPart;
+    CloseHandle(file);
+    if (!ok) {
         free(block);
         return 0;
     }
-    CloseHandle(file);
     block[got] = '\0';
     *data = block;
     *size = got;

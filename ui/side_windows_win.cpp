@@ -35,19 +35,16 @@ static BOOL LoadReleaseNotes(HWND window)
     return TRUE;
 }
 
-static INT_PTR CALLBACK NfoDialogProc(HWND window, UINT message, WPARAM wParam, LPARAM)
+// Both side windows end on their OK button and on close or destroy; the
+// viewer alone has an initialisation of its own.
+static INT_PTR SideWindowMessage(HWND window, UINT message, WPARAM wParam, int okButton)
 {
     switch (message) {
-    case WM_INITDIALOG:
-        return LoadReleaseNotes(window);
     case WM_COMMAND:
-        switch (LOWORD(wParam)) {
-        case IDC_NFO_OK:
-            EndDialog(window, IDC_NFO_OK);
-            return TRUE;
-        default:
+        if (LOWORD(wParam) != okButton)
             return FALSE;
-        }
+        EndDialog(window, okButton);
+        return TRUE;
     case WM_CLOSE:
     case WM_DESTROY:
         EndDialog(window, LOWORD(wParam));
@@ -57,24 +54,16 @@ static INT_PTR CALLBACK NfoDialogProc(HWND window, UINT message, WPARAM wParam, 
     }
 }
 
+static INT_PTR CALLBACK NfoDialogProc(HWND window, UINT message, WPARAM wParam, LPARAM)
+{
+    if (message == WM_INITDIALOG)
+        return LoadReleaseNotes(window);
+    return SideWindowMessage(window, message, wParam, IDC_NFO_OK);
+}
+
 static INT_PTR CALLBACK AboutDialogProc(HWND window, UINT message, WPARAM wParam, LPARAM)
 {
-    switch (message) {
-    case WM_COMMAND:
-        switch (LOWORD(wParam)) {
-        case IDOK:
-            EndDialog(window, IDOK);
-            return TRUE;
-        default:
-            return FALSE;
-        }
-    case WM_CLOSE:
-    case WM_DESTROY:
-        EndDialog(window, LOWORD(wParam));
-        return TRUE;
-    default:
-        return FALSE;
-    }
+    return SideWindowMessage(window, message, wParam, IDOK);
 }
 
 // The templates come from the module that made the owner: the program.
