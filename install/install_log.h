@@ -1,5 +1,4 @@
-// Install.log: the record of what an installation extracted, and the
-// uninstaller that removes it again.
+// Install.log: the record of what an installation extracted.
 #ifndef KVET_INSTALL_LOG_H
 #define KVET_INSTALL_LOG_H
 
@@ -17,12 +16,5 @@ int FormatInstallLog(const char *destination, char **text, size_t *size);
 // beside it, then moved over it), and consumes both counters (they end at
 // -1). Returns 1 when the log was written.
 int WriteInstallLog(void);
-
-// Deletes the files and removes the directories the log at LogPath names
-// under its "BaseDir", deepest directories first, then the log itself;
-// shows "Successfully Uninstalled!", returns the bar to 0 and disables the
-// Uninstall button. Names that are not plain relative paths, and every
-// entry of a log without a destination, are left alone.
-void RunUninstall(HostWindow window);
 
 #endif

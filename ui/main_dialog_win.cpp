@@ -8,6 +8,7 @@
 #include "install/extract.h"
 #include "install/host.h"
 #include "install/install_log.h"
+#include "install/uninstall.h"
 #include "platform/platform.h"
 #include "resources/resource.h"
 #include "ui/free_space.h"

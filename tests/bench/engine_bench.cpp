@@ -15,6 +15,7 @@
 #include "startup/startup.h"
 #include "install/extract.h"
 #include "install/install_log.h"
+#include "install/uninstall.h"
 #include "startup/unrar_binding.h"
 
 static double Now(void)

@@ -12,6 +12,7 @@
 #include "common/state.h"
 #include "common/text.h"
 #include "install/install_log.h"
+#include "install/uninstall.h"
 #include "platform/platform.h"
 
 void HostShowStatus(HostWindow) {}

@@ -17,6 +17,7 @@
 #include "startup/startup.h"
 #include "install/extract.h"
 #include "install/install_log.h"
+#include "install/uninstall.h"
 #include "tests/unit/host_recorder.h"
 #include "tests/unit/test_support.h"
 

@@ -10,6 +10,7 @@
 #include "install/entries.h"
 #include "startup/startup.h"
 #include "install/install_log.h"
+#include "install/uninstall.h"
 #include "tests/unit/host_recorder.h"
 #include "tests/unit/test_support.h"
 
