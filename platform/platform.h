@@ -37,6 +37,19 @@ int PlatformReplaceFile(const char *from, const char *to);
 int PlatformDeleteFile(const char *path);
 int PlatformRemoveDirectory(const char *path);
 
+// What became of a file or folder the uninstaller was asked to remove.
+enum PlatformRemoval {
+    REMOVAL_DONE,      // removed now
+    REMOVAL_GONE,      // it was not there (any more)
+    REMOVAL_NOT_EMPTY, // a folder that still holds something
+    REMOVAL_FAILED,    // in use, access denied, ...
+};
+
+// Removes a recorded file or empty folder whatever its read-only attribute
+// and however long its path (the platform's long-path form on Windows).
+PlatformRemoval PlatformRemoveFile(const char *path);
+PlatformRemoval PlatformRemoveFolder(const char *path);
+
 // Free clusters and geometry of the drive whose root is given, as the
 // platform reports them. Returns 1 on success.
 int PlatformDiskGeometry(const char *root, unsigned long *sectorsPerCluster,
