@@ -90,22 +90,28 @@ int FormatInstallLog(const char *destination, char **text, size_t *size)
     return 1;
 }
 
-int WriteInstallLog(void)
+int WriteLogFile(const char *path, const char *destination)
 {
     char temporary[KVET_PATH_SIZE + 8];
     char *text;
     size_t size;
     int ok = 0;
 
-    if (FormatInstallLog(SetupSettings.DestinationPath, &text, &size)) {
-        if (FormatText(temporary, sizeof temporary, "%s.new", LogPath) &&
+    if (FormatInstallLog(destination, &text, &size)) {
+        if (FormatText(temporary, sizeof temporary, "%s.new", path) &&
             PlatformWriteWholeFile(temporary, text, size)) {
-            ok = PlatformReplaceFile(temporary, LogPath);
+            ok = PlatformReplaceFile(temporary, path);
             if (!ok)
                 PlatformDeleteFile(temporary);
         }
         free(text);
     }
+    return ok;
+}
+
+int WriteInstallLog(void)
+{
+    int ok = WriteLogFile(LogPath, SetupSettings.DestinationPath);
     FileCount = -1;
     DirCount = -1;
     return ok;

@@ -12,7 +12,12 @@
 // Empty sections are left out. Returns 1 with a malloc'd text, or 0.
 int FormatInstallLog(const char *destination, char **text, size_t *size);
 
-// Writes the log to LogPath, replacing the previous one in one step (written
+// Writes the tables' entries and the destination as the log at path,
+// replacing what was there in one step (written beside it, then moved over
+// it). The counters stay. Returns 1 when the log was written.
+int WriteLogFile(const char *path, const char *destination);
+
+// Writes the log of a run to LogPath, replacing the previous one in one step (written
 // beside it, then moved over it), and consumes both counters (they end at
 // -1). Returns 1 when the log was written.
 int WriteInstallLog(void);
