@@ -57,7 +57,7 @@ void HostProgressStep(HostWindow window, long position)
         GetClientRect(PacedBar, &client);
         PacedBarPixels = client.right - client.left;
     }
-    long rangeMax = SetupSettings.ExpectedFileCount & 0xffff;
+    long rangeMax = ProgressRangeMax(SetupSettings.ExpectedFileCount);
     if (!ProgressStepShows(&Pacing, position, rangeMax, PacedBarPixels, GetTickCount()))
         return;
     SendMessageA(PacedBar, PBM_SETPOS, (WPARAM)position, 0);

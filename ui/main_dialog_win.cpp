@@ -14,6 +14,7 @@
 #include "ui/free_space.h"
 #include "ui/main_window_win.h"
 #include "ui/music_win.h"
+#include "ui/progress_pacing.h"
 #include "ui/side_windows_win.h"
 #include "ui/title_bar_win.h"
 
@@ -77,8 +78,8 @@ static BOOL InitMainWindow(HWND window, HICON icon)
     SendDlgItemMessageA(window, IDC_DESTINATION, EM_LIMITTEXT, KVET_TEXT_SIZE - 1, 0);
     SetDlgItemTextA(window, IDC_DESTINATION, SetupSettings.DestinationPath);
     HostShowStatus(window);
-    SendDlgItemMessageA(window, IDC_PROGRESS, PBM_SETRANGE, 0,
-                        MAKELPARAM(0, SetupSettings.ExpectedFileCount & 0xffff));
+    SendDlgItemMessageA(window, IDC_PROGRESS, PBM_SETRANGE32, 0,
+                        ProgressRangeMax(SetupSettings.ExpectedFileCount));
     ShowSpaceAtStart(window);
     EnableWindow(GetDlgItem(window, IDC_UNINSTALL), PlatformFileReadable(LogPath));
     return TRUE;

@@ -36,6 +36,8 @@ void StopMusic(void)
 
 void OnMusicNotify(void)
 {
-    mciSendCommandA(MusicDevice, MCI_SEEK, MCI_SEEK_TO_START, 0);
+    // A zeroed block, not a null one: Wine rejects the null pointer.
+    MCI_SEEK_PARMS seek = {};
+    mciSendCommandA(MusicDevice, MCI_SEEK, MCI_SEEK_TO_START, (DWORD_PTR)&seek);
     PlayFromHere();
 }

@@ -7,6 +7,11 @@ void ProgressPacingReset(ProgressPacing *pacing)
     pacing->DrawnAt = 0;
 }
 
+long ProgressRangeMax(long expectedFiles)
+{
+    return expectedFiles < 0 ? 0 : expectedFiles;
+}
+
 long ProgressPixels(long position, long rangeMax, long barPixels)
 {
     if (rangeMax <= 0 || position <= 0)

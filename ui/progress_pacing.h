@@ -18,6 +18,10 @@ struct ProgressPacing {
 
 void ProgressPacingReset(ProgressPacing *pacing);
 
+// The bar's upper bound for the settings' file count: the whole count (the
+// bar takes 32-bit ranges), and 0 for a negative one.
+long ProgressRangeMax(long expectedFiles);
+
 // Pixels of a bar barPixels wide at position within 0..rangeMax.
 long ProgressPixels(long position, long rangeMax, long barPixels);
 

@@ -105,4 +105,15 @@ TEST(ProgressPacing, DrawsWidthChangesOncePerRefreshAndAFewTimesASecond)
     EXPECT_EQ(ProgressPixels(1, 0, 300), 0);
 }
 
+TEST(ProgressPacing, TheRangeTakesTheWholeCount)
+{
+    // 65,536 files once gave a range of 0 through a 16-bit bound.
+    const struct {
+        long Expected, RangeMax;
+    } rows[] = {{0, 0}, {-5, 0}, {65535, 65535}, {65536, 65536}, {70000, 70000}};
+    for (const auto &row : rows)
+        EXPECT_EQ(ProgressRangeMax(row.Expected), row.RangeMax) << row.Expected;
+    EXPECT_EQ(ProgressPixels(35000, ProgressRangeMax(70000), 300), 150);
+}
+
 } // namespace
