@@ -241,6 +241,60 @@ TEST_F(KvetpackTest, OptionalValuesAreAbsentAndBoundaryValuesPass)
     EXPECT_EQ(ListSet(Output + "/plain.rar").Volumes, 1);
 }
 
+TEST_F(KvetpackTest, RawSettingsReplaceTheCheckedValuesUnchecked)
+{
+    // A "Name" the checked writer refuses (stored ending in a tab), a file
+    // key with no file behind it, a number that is no number; the key
+    // names in any case, as the reader matches them.
+    ASSERT_EQ(Pack({"--raw-setting", "name=KVET\xfe", "--raw-setting", "NFOFile=..\\x.nfo",
+                    "--raw-setting=files=many", "--archive", "raw"}),
+              0)
+        << Errors;
+    std::string ini = Output + "/kvet.ini";
+    std::string text = ReadFile(ini);
+    const unsigned char shift = SettingsTextKeys[SETTING_NAME].Shift;
+    std::string stored;
+    for (unsigned char c : std::string("KVET\xfe"))
+        stored += (char)(unsigned char)(c + shift);
+    EXPECT_NE(text.find("\r\nName=" + stored + "\r\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("\r\nFiles=many\r\n"), std::string::npos) << text;
+    // Each replaces the checked value: one line per key.
+    for (const char *key : {"\nName=", "\nFiles=", "\nNFOFile="})
+        EXPECT_EQ(text.find(key), text.rfind(key)) << key;
+    EXPECT_EQ(ReadSetting(ini, "Name", shift, 128).Value, "KVET");
+    EXPECT_EQ(ReadSetting(ini, "NFOFile", SettingsTextKeys[SETTING_NFO_FILE].Shift, 128).Value,
+              "..\\x.nfo");
+    EXPECT_EQ(ReadNumber(ini, "Files"), 0);
+
+    // The rest is the release as ever.
+    EXPECT_EQ(ReadSetting(ini, "DefaultDestination",
+                          SettingsTextKeys[SETTING_DEFAULT_DESTINATION].Shift, 128).Value,
+              "C:\\Games\\X");
+    EXPECT_EQ(ReadSetting(ini, "RARFile", SettingsTextKeys[SETTING_RAR_FILE].Shift, 64).Value,
+              "raw.rar");
+    EXPECT_EQ(ReadNumber(ini, "FreeDiskSpace"), 2);
+    EXPECT_EQ(ListSet(Output + "/raw.rar").Entries, ListTree(Content));
+    EXPECT_FALSE(Exists(Output + "/x.nfo"));
+}
+
+TEST_F(KvetpackTest, RawSettingsNeedAKnownKeyOnce)
+{
+    const struct {
+        std::vector<std::string> More;
+        const char *Named;
+    } cases[] = {
+        {{"--raw-setting", "Title=x"}, "Title=x"},
+        {{"--raw-setting", "Name"}, "KEY=VALUE"},
+        {{"--raw-setting", "Name=a", "--raw-setting", "NAME=b"}, "twice"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Named);
+        EXPECT_EQ(Pack(c.More), 2);
+        EXPECT_NE(Errors.find(c.Named), std::string::npos) << Errors;
+        EXPECT_TRUE(Leftovers().empty());
+    }
+}
+
 TEST_F(KvetpackTest, RefusesValuesTheSettingsFileCannotCarry)
 {
     struct Case {

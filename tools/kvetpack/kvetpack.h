@@ -10,6 +10,13 @@
 #include "common/formats.h"
 #include "common/text.h"
 
+// A value written into kvet.ini as given, unchecked: for tests of how the
+// installer copes with hostile settings.
+struct RawSetting {
+    std::string Key; // spelled as formats.h spells it
+    std::string Value;
+};
+
 struct PackOptions {
     std::string Content, Name, Destination, Output;
     std::string Nfo, Midi, Reg, Installer;
@@ -17,6 +24,7 @@ struct PackOptions {
     std::string RarProgram;
     unsigned long long VolumeSize; // 0: one volume of any size
     int Force, Quiet;
+    std::vector<RawSetting> RawSettings;
 };
 
 struct ContentEntry {
@@ -36,6 +44,8 @@ struct ReleaseSettings {
     int Given[SETTINGS_TEXT_KEY_COUNT];
     std::string Plain[SETTINGS_TEXT_KEY_COUNT];
     long Files, Megabytes;
+    // Each replaces the checked value of its key.
+    std::vector<RawSetting> Raw;
 };
 
 // Messages (support.cpp).
@@ -84,8 +94,11 @@ int CheckArchive(const std::string &folder, const std::vector<ContentEntry> &con
 // Why the reader would not get this value of that key back as given: "" when
 // it would.
 std::string SettingProblem(SettingsTextKey key, const std::string &plain);
+// The table's spelling of a key --raw-setting may name, or NULL.
+const char *RawSettingKey(const std::string &name);
 std::string SettingsText(const ReleaseSettings &settings);
-// Reads the file back with the installer's reader and buffers.
+// Reads the file back with the installer's reader and buffers; raw values
+// are not checked.
 int CheckSettings(const std::string &path, const ReleaseSettings &settings);
 
 // The release folder (release.cpp).

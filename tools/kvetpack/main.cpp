@@ -20,7 +20,8 @@
 static const char USAGE[] =
     "Usage: kvetpack --content DIR --name NAME --destination PATH --output OUTDIR\n"
     "                [--volume-size SIZE] [--nfo FILE] [--midi FILE] [--reg FILE]\n"
-    "                [--installer DIR] [--archive BASE] [--rar PROGRAM] [--force] [--quiet]\n";
+    "                [--installer DIR] [--archive BASE] [--rar PROGRAM] [--force] [--quiet]\n"
+    "                [--raw-setting KEY=VALUE]...\n";
 
 static const char HELP[] =
     "Builds a complete KVET release directory from a folder of content.\n"
@@ -58,6 +59,16 @@ static const char HELP[] =
     "                       complete and checked.\n"
     "  --quiet              no progress output from rar.\n"
     "  --help               this text.\n"
+    "\n"
+    "For tests of the installer only:\n"
+    "  --raw-setting KEY=VALUE\n"
+    "                       write KEY=VALUE into " SETTINGS_FILE_NAME " unchecked, in place of the\n"
+    "                       checked value if there is one. KEY is a text key (VALUE\n"
+    "                       is plain text, stored scrambled with the key's shift)\n"
+    "                       or \"" SETTINGS_KEY_FILES "\" or \"" SETTINGS_KEY_FREE_DISK_SPACE "\" (VALUE written as given).\n"
+    "                       Repeatable, once per key. Raw values follow the checked\n"
+    "                       ones in the file; the rest of the release is built and\n"
+    "                       checked as usual.\n"
     "\n"
     "Output: OUTDIR holds the archive volumes (BASE.rar, or BASE.part1.rar,\n"
     "BASE.part2.rar, ... when split), " SETTINGS_FILE_NAME ", a copy of each optional file under\n"
@@ -108,10 +119,26 @@ static int ParseVolumeSize(const std::string &text, unsigned long long *size)
     return 1;
 }
 
+// KEY=VALUE of --raw-setting, added to the options.
+static int AddRawSetting(const std::string &text, PackOptions *options)
+{
+    size_t equals = text.find('=');
+    if (equals == std::string::npos)
+        return Refuse("--raw-setting %s: expected KEY=VALUE", text.c_str());
+    const char *key = RawSettingKey(text.substr(0, equals));
+    if (!key)
+        return Refuse("--raw-setting %s: not a key of %s", text.c_str(), SETTINGS_FILE_NAME);
+    for (const RawSetting &raw : options->RawSettings)
+        if (raw.Key == key)
+            return Refuse("--raw-setting %s given twice", key);
+    options->RawSettings.push_back(RawSetting{key, text.substr(equals + 1)});
+    return 1;
+}
+
 // Returns 1 to go on, 0 after a usage error, -1 after --help.
 static int ParseOptions(int argc, char **argv, PackOptions *options)
 {
-    std::string volumeSize;
+    std::string volumeSize, raw;
     // The first four are required.
     struct TextOption {
         const char *Name;
@@ -123,7 +150,7 @@ static int ParseOptions(int argc, char **argv, PackOptions *options)
         {"--nfo", &options->Nfo, 0},             {"--midi", &options->Midi, 0},
         {"--reg", &options->Reg, 0},             {"--installer", &options->Installer, 0},
         {"--archive", &options->ArchiveBase, 0}, {"--rar", &options->RarProgram, 0},
-        {"--volume-size", &volumeSize, 0},
+        {"--volume-size", &volumeSize, 0},       {"--raw-setting", &raw, 0},
     };
 
     options->RarProgram = "rar";
@@ -164,6 +191,11 @@ static int ParseOptions(int argc, char **argv, PackOptions *options)
             if (i + 1 >= argc)
                 return Refuse("%s needs a value", name.c_str());
             value = argv[++i];
+        }
+        if (strcmp(option->Name, "--raw-setting") == 0) {
+            if (!AddRawSetting(value, options))
+                return 0;
+            continue;
         }
         if (option->Seen)
             return Refuse("%s given twice", name.c_str());
@@ -223,5 +255,8 @@ int main(int argc, char **argv)
            summary.Bytes);
     printf("  %s: Files=%ld FreeDiskSpace=%ld, read back as the installer reads it\n",
            SETTINGS_FILE_NAME, settings.Files, settings.Megabytes);
+    if (!settings.Raw.empty())
+        printf("  %zu raw value%s written unchecked\n", settings.Raw.size(),
+               settings.Raw.size() == 1 ? "" : "s");
     return 0;
 }

@@ -167,6 +167,7 @@ int CheckInputs(const PackOptions &options, ReleaseSettings *settings, std::stri
     settings->Given[SETTING_DEFAULT_DESTINATION] = 1;
     settings->Plain[SETTING_NAME] = options.Name;
     settings->Given[SETTING_NAME] = 1;
+    settings->Raw = options.RawSettings;
 
     std::string base = options.ArchiveBase.empty() ? ArchiveBaseFromName(options.Name)
                                                    : options.ArchiveBase;

@@ -43,17 +43,54 @@ std::string SettingProblem(SettingsTextKey key, const std::string &plain)
     return "the settings reader would change it";
 }
 
+// The index of a text key in SettingsTextKeys, or -1 for a numeric one.
+static int TextKeyIndex(const std::string &key)
+{
+    for (int k = 0; k < SETTINGS_TEXT_KEY_COUNT; k++)
+        if (key == SettingsTextKeys[k].Key)
+            return k;
+    return -1;
+}
+
+const char *RawSettingKey(const std::string &name)
+{
+    // Any spelling the reader matches; the file gets the table's.
+    for (const SettingsTextKeyInfo &info : SettingsTextKeys)
+        if (EqualsIgnoringCase(name, info.Key))
+            return info.Key;
+    for (const char *key : {SETTINGS_KEY_FREE_DISK_SPACE, SETTINGS_KEY_FILES})
+        if (EqualsIgnoringCase(name, key))
+            return key;
+    return NULL;
+}
+
+static int IsRaw(const ReleaseSettings &settings, const char *key)
+{
+    for (const RawSetting &raw : settings.Raw)
+        if (raw.Key == key)
+            return 1;
+    return 0;
+}
+
 std::string SettingsText(const ReleaseSettings &settings)
 {
     // CRLF lines, as the installer's platform writes profile files.
     std::string text = "[" SETTINGS_SECTION "]\r\n";
     for (int k = 0; k < SETTINGS_TEXT_KEY_COUNT; k++) {
         const char *key = SettingsTextKeys[k].Key;
-        if (settings.Given[k])
+        if (settings.Given[k] && !IsRaw(settings, key))
             text += std::string(key) + "=" + StoredForm(k, settings.Plain[k]) + "\r\n";
     }
-    text += Format(SETTINGS_KEY_FREE_DISK_SPACE "=%ld\r\n", settings.Megabytes);
-    text += Format(SETTINGS_KEY_FILES "=%ld\r\n", settings.Files);
+    if (!IsRaw(settings, SETTINGS_KEY_FREE_DISK_SPACE))
+        text += Format(SETTINGS_KEY_FREE_DISK_SPACE "=%ld\r\n", settings.Megabytes);
+    if (!IsRaw(settings, SETTINGS_KEY_FILES))
+        text += Format(SETTINGS_KEY_FILES "=%ld\r\n", settings.Files);
+    // Raw values come last: the reader takes the first of a key, so nothing
+    // they hold changes how the checked values read.
+    for (const RawSetting &raw : settings.Raw) {
+        int k = TextKeyIndex(raw.Key);
+        text += raw.Key + "=" + (k >= 0 ? StoredForm(k, raw.Value) : raw.Value) + "\r\n";
+    }
     return text;
 }
 
@@ -67,6 +104,8 @@ int CheckSettings(const std::string &path, const ReleaseSettings &settings)
     int ok = 1;
     for (int k = 0; k < SETTINGS_TEXT_KEY_COUNT && ok; k++) {
         const SettingsTextKeyInfo &info = SettingsTextKeys[k];
+        if (IsRaw(settings, info.Key))
+            continue;
         const ProfileKey *key = ProfileFindKey(&profile, SETTINGS_SECTION, info.Key);
         if (!settings.Given[k]) {
             if (key)
@@ -91,7 +130,8 @@ int CheckSettings(const std::string &path, const ReleaseSettings &settings)
     } numbers[] = {{SETTINGS_KEY_FILES, settings.Files},
                    {SETTINGS_KEY_FREE_DISK_SPACE, settings.Megabytes}};
     for (const auto &number : numbers)
-        if (ok && ProfileGetInt(&profile, SETTINGS_SECTION, number.Key, -1) != number.Value)
+        if (ok && !IsRaw(settings, number.Key) &&
+            ProfileGetInt(&profile, SETTINGS_SECTION, number.Key, -1) != number.Value)
             ok = Refuse("check failed: \"%s\" does not read back as %ld", number.Key,
                         number.Value);
     ProfileFree(&profile);
