@@ -407,4 +407,22 @@ TEST_F(KvetpackTest, ExistingReleaseIsReplacedOnlyByACompleteOne)
     EXPECT_TRUE(Leftovers() == std::vector<std::string>{"release/"});
 }
 
+TEST_F(KvetpackTest, DocumentShowsTheHelpWordForWord)
+{
+    ASSERT_EQ(Shell(Quote(KVETPACK_PATH) + " --help >" + Quote(Scratch / "help")), 0);
+    std::string help = ReadFile(Scratch / "help");
+    ASSERT_NE(help.find("--raw-setting"), std::string::npos);
+
+    // The first code block after the "## Usage" heading.
+    std::string doc = ReadFile(KVETPACK_DOC_PATH);
+    size_t usage = doc.find("\n## Usage\n");
+    ASSERT_NE(usage, std::string::npos);
+    size_t open = doc.find("\n```\n", usage);
+    ASSERT_NE(open, std::string::npos);
+    size_t start = open + 5;
+    size_t close = doc.find("\n```\n", open + 1);
+    ASSERT_NE(close, std::string::npos);
+    EXPECT_EQ(doc.substr(start, close + 1 - start), help);
+}
+
 } // namespace

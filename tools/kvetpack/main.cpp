@@ -17,21 +17,24 @@
 #include "startup/unrar_binding.h"
 #include "tools/kvetpack/kvetpack.h"
 
+// docs/kvetpack.md shows the usage and the help verbatim; a unit test keeps
+// the two the same.
 static const char USAGE[] =
     "Usage: kvetpack --content DIR --name NAME --destination PATH --output OUTDIR\n"
     "                [--volume-size SIZE] [--nfo FILE] [--midi FILE] [--reg FILE]\n"
-    "                [--installer DIR] [--archive BASE] [--rar PROGRAM] [--force] [--quiet]\n"
-    "                [--raw-setting KEY=VALUE]...\n";
+    "                [--installer DIR] [--archive BASE] [--rar PROGRAM]\n"
+    "                [--force] [--quiet] [--raw-setting KEY=VALUE]...\n";
 
 static const char HELP[] =
     "Builds a complete KVET release directory from a folder of content.\n"
     "\n"
     "Required:\n"
-    "  --content DIR        folder whose files and subfolders are installed; its\n"
-    "                       contents (not the folder itself) become the top of the\n"
-    "                       destination. Only plain files and folders with ASCII\n"
-    "                       names that Windows accepts are packed; symbolic links,\n"
-    "                       devices and names that differ only in case are refused.\n"
+    "  --content DIR        folder whose files and subfolders (empty ones too) are\n"
+    "                       installed; its contents (not the folder itself) become\n"
+    "                       the top of the destination. Only plain files and folders\n"
+    "                       with ASCII names that Windows accepts are packed;\n"
+    "                       symbolic links, devices and names that differ only in\n"
+    "                       case are refused.\n"
     "  --name NAME          release name shown in the installer's window title, its\n"
     "                       release field and its success box (\"Name\").\n"
     "  --destination PATH   default installation directory the user may edit, as a\n"
@@ -45,7 +48,8 @@ static const char HELP[] =
     "                       e.g. 200k or 1400k. Without it the archive is one file.\n"
     "  --nfo FILE           release notes (code page 437 text) shown by \"Read NFO\"\n"
     "                       (\"NFOFile\"). Without it the installer looks for\n"
-    "                       \"" DEFAULT_NFO_NAME "\" and shows nothing when it is absent.\n"
+    "                       \"" DEFAULT_NFO_NAME "\" and shows an empty viewer when it is\n"
+    "                       absent.\n"
     "  --midi FILE          Standard MIDI File played in a loop (\"MIDIFile\").\n"
     "  --reg FILE           registry file handed to the Registry Editor after a\n"
     "                       successful installation (\"REGFile\").\n"
@@ -53,7 +57,8 @@ static const char HELP[] =
     "                       " UNRAR_LIBRARY_NAME "; both are copied into the release.\n"
     "  --archive BASE       base name of the archive volumes (default: the release\n"
     "                       name with every character other than letters, digits,\n"
-    "                       '-', '_' and '.' turned into '_').\n"
+    "                       '-', '_' and '.' turned into '_': \"KVET Demo\" gives\n"
+    "                       KVET_Demo).\n"
     "  --rar PROGRAM        the rar command to run (default: rar, found on PATH).\n"
     "  --force              replace an existing OUTDIR, once the new release is\n"
     "                       complete and checked.\n"
