@@ -29,6 +29,12 @@ std::string NoiseBytes(size_t size, unsigned seed)
     return data;
 }
 
+// A relative path of exactly `length` characters, two components deep.
+std::string PathOfLength(size_t length)
+{
+    return std::string(200, 'd') + "/" + std::string(length - 201, 'f');
+}
+
 struct ReadBack {
     std::string Value;
     bool Present;
@@ -228,8 +234,12 @@ TEST_F(KvetpackTest, ReleaseReadsBackAsTheInstallerSeesIt)
 TEST_F(KvetpackTest, OptionalValuesAreAbsentAndBoundaryValuesPass)
 {
     // Each value sits just inside what the file can carry: 127 characters;
-    // a blank that is not one once shifted; a quote at one end only.
+    // a blank that is not one once shifted; a quote at one end only. And an
+    // entry name as long as the installer takes.
     std::string longName(127, 'n');
+    std::string longPath = PathOfLength(LONGEST_ENTRY_NAME);
+    MakeDirs(Content + "/" + longPath.substr(0, longPath.find('/')));
+    WriteFile(Content + "/" + longPath, "x");
     ASSERT_EQ(Pack({"--archive", "plain"}, longName, " C:\\X"), 0) << Errors;
     std::string ini = Output + "/kvet.ini";
     EXPECT_EQ(ReadSetting(ini, "Name", SettingsTextKeys[SETTING_NAME].Shift, 128).Value, longName);
@@ -238,7 +248,9 @@ TEST_F(KvetpackTest, OptionalValuesAreAbsentAndBoundaryValuesPass)
     EXPECT_EQ(ReadSetting(ini, "RARFile", SettingsTextKeys[SETTING_RAR_FILE].Shift, 64).Value, "plain.rar");
     for (const char *key : {"NFOFile", "REGFile", "MIDIFile"})
         EXPECT_FALSE(ReadSetting(ini, key, 0, 128).Present) << key;
-    EXPECT_EQ(ListSet(Output + "/plain.rar").Volumes, 1);
+    SetListing listing = ListSet(Output + "/plain.rar");
+    EXPECT_EQ(listing.Volumes, 1);
+    EXPECT_EQ(listing.Entries, ListTree(Content));
 }
 
 TEST_F(KvetpackTest, RawSettingsReplaceTheCheckedValuesUnchecked)
@@ -338,9 +350,10 @@ TEST_F(KvetpackTest, RefusesContentTheInstallerCannotRecreate)
 {
     struct Case {
         const char *Label;
-        const char *Setup; // shell commands run inside the content folder
-        const char *Named;
+        std::string Setup; // shell commands run inside the content folder
+        std::string Named;
     };
+    std::string tooLong = PathOfLength(LONGEST_ENTRY_NAME + 1);
     const Case cases[] = {
         {"symbolic link", "ln -s readme.txt link.txt", "link.txt"},
         {"names equal but for case", "echo x > README.TXT", "README.TXT"},
@@ -349,6 +362,10 @@ TEST_F(KvetpackTest, RefusesContentTheInstallerCannotRecreate)
         {"trailing dot", "echo x > data/maps/end.", "end."},
         {"reserved device name", "echo x > data/aux.txt", "aux.txt"},
         {"nothing to install", "rm -rf ./* ./.hidden", "empty"},
+        {"path longer than the installer takes",
+         "mkdir " + tooLong.substr(0, tooLong.find('/')) + " && echo x > " + tooLong,
+         std::to_string(LONGEST_ENTRY_NAME + 1) + " characters, and the installer reads at most " +
+             std::to_string(LONGEST_ENTRY_NAME)},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.Label);
