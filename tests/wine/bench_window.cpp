@@ -21,6 +21,7 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include "common/formats.h"
 #include "resources/resource.h"
 #include "tests/wine/harness_win.h"
 
@@ -123,8 +124,8 @@ static int WaitMainWindow(Installer *s, const char *title)
     }
 }
 
-// From the click to the success box, which is found by its caption (the
-// main window's title differs: it is "Corvanta [ NAME ]").
+// From the click to the success box, which is found by its caption, NAME
+// (the main window's title differs: WINDOW_TITLE_FORMAT around NAME).
 static int TimeInstall(Installer *s, const char *name, double *seconds)
 {
     HWND install = GetDlgItem(s->Main, IDC_INSTALL);
@@ -180,14 +181,15 @@ static int TimeInstall(Installer *s, const char *name, double *seconds)
 static int WindowMode(const char *releaseDir, const char *dest, const char *name, long files)
 {
     char title[300];
-    if (!FitText(title, sizeof title, "Corvanta [ %s ]", name))
+    if (!MainWindowTitle(title, sizeof title, name))
         return Fail("the name is too long");
 
     Installer s;
     memset(&s, 0, sizeof s);
     DWORD error = 0;
     if (!StartInstallerIn(releaseDir, &s.Process, &error))
-        return Fail("cannot start kvet.exe in %s: error %lu", releaseDir, error);
+        return Fail("cannot start " INSTALLER_PROGRAM_NAME " in %s: error %lu", releaseDir,
+                    error);
 
     double seconds = 0;
     LRESULT typed = 0;

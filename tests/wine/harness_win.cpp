@@ -4,6 +4,7 @@
 #include <stdio.h>
 #include <string.h>
 
+#include "common/formats.h"
 #include "resources/resource.h"
 
 bool FitTextV(char *buffer, size_t size, const char *format, va_list args)
@@ -60,10 +61,22 @@ bool WaitWindowClosed(HWND window, DWORD timeout, DWORD poll)
     return true;
 }
 
+bool MainWindowTitle(char *title, size_t size, const char *name)
+{
+    return FitText(title, size, WINDOW_TITLE_FORMAT, name);
+}
+
+bool MainWindowTitlePrefix(char *prefix, size_t size)
+{
+    const char *name = strstr(WINDOW_TITLE_FORMAT, "%s");
+    return name && FitText(prefix, size, "%.*s", (int)(name - WINDOW_TITLE_FORMAT),
+                           WINDOW_TITLE_FORMAT);
+}
+
 bool StartInstallerIn(const char *releaseDir, PROCESS_INFORMATION *process, DWORD *error)
 {
     char program[MAX_PATH], commandLine[MAX_PATH + 2];
-    if (!FitText(program, sizeof program, "%s\\kvet.exe", releaseDir) ||
+    if (!FitText(program, sizeof program, "%s\\%s", releaseDir, INSTALLER_PROGRAM_NAME) ||
         !FitText(commandLine, sizeof commandLine, "\"%s\"", program)) {
         *error = ERROR_FILENAME_EXCED_RANGE;
         return false;

@@ -44,9 +44,15 @@ void PressButton(HWND button);
 // Waits until WINDOW is gone or hidden; false after TIMEOUT.
 bool WaitWindowClosed(HWND window, DWORD timeout, DWORD poll);
 
-// Starts RELEASE_DIR\kvet.exe with RELEASE_DIR as its current directory.
-// On failure ERROR holds the reason (ERROR_FILENAME_EXCED_RANGE for a
-// path too long).
+// The main window's title for the release NAME, and the part of it before
+// the name, which the title of every release starts with (from
+// WINDOW_TITLE_FORMAT). False when it does not fit.
+bool MainWindowTitle(char *title, size_t size, const char *name);
+bool MainWindowTitlePrefix(char *prefix, size_t size);
+
+// Starts the installer (INSTALLER_PROGRAM_NAME) in RELEASE_DIR, with
+// RELEASE_DIR as its current directory. On failure ERROR holds the reason
+// (ERROR_FILENAME_EXCED_RANGE for a path too long).
 bool StartInstallerIn(const char *releaseDir, PROCESS_INFORMATION *process, DWORD *error);
 
 // Presses Exit in MAIN (when it is still a window) and waits for the
