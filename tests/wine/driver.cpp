@@ -29,31 +29,25 @@
 // bar is worked the same way, with the cursor and the left button: the
 // program learns of presses only from the cursor queries the platform
 // sends while handling real mouse input.
+//
+// The checks and their counting are in checks_win.cpp; real input and the
+// waits for the installer in input_win.cpp; here are the scenarios.
 #include <windows.h>
-#include <commctrl.h>
 
-#include <stdarg.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 
+#include "common/formats.h"
 #include "resources/resource.h"
+#include "tests/wine/checks_win.h"
 #include "tests/wine/harness_win.h"
+#include "tests/wine/input_win.h"
 
-// Generous: a fresh Wine prefix and a cold start can take many seconds.
-static const DWORD WINDOW_TIMEOUT_MS = 90000;
 static const DWORD RUN_TIMEOUT_MS = 300000;
-static const DWORD REPLY_TIMEOUT_MS = 30000;
 static const DWORD SYNC_TIMEOUT_MS = 600000;
-static const DWORD POLL_MS = 50;
-// A person's pause after a press: the installer reads the cursor when it
-// handles the press, so the cursor must stay put until then.
-static const DWORD SETTLE_MS = 300;
 // Between the steps of a drag: longer than the 10 ms follow timer.
 static const DWORD DRAG_STEP_MS = 30;
-// Longer than the 100 ms after which Wine asks the X server where the
-// cursor is.
-static const DWORD CURSOR_QUERY_MS = 150;
 
 struct Options {
     const char *Scenario;
@@ -70,237 +64,15 @@ struct Options {
     bool Music;
 };
 
-struct Session {
-    PROCESS_INFORMATION Process;
-    HWND Main;
-};
-
-static int Passed, Failed;
-
 // ---------------------------------------------------------------------------
-// Reporting
+// Input steps that check what they did
 
-static bool Check(bool ok, const char *what, const char *detailFormat, ...) HARNESS_PRINTF(3, 4);
-static bool Check(bool ok, const char *what, const char *detailFormat, ...)
+static bool InFront(const Session &s)
 {
-    if (ok) {
-        Passed++;
-        printf("ok - %s\n", what);
-    } else {
-        Failed++;
-        char detail[1024];
-        va_list args;
-        va_start(args, detailFormat);
-        vsnprintf(detail, sizeof detail, detailFormat, args);
-        va_end(args);
-        printf("not ok - %s: %s\n", what, detail);
-    }
-    fflush(stdout);
-    return ok;
-}
-
-static bool CheckText(const char *what, const char *actual, const char *expected)
-{
-    return Check(strcmp(actual, expected) == 0, what, "got \"%s\", expected \"%s\"", actual,
-                 expected);
-}
-
-// Bounded formatting; a text that does not fit is a failed check.
-static bool Format(char *buffer, size_t size, const char *format, ...) HARNESS_PRINTF(3, 4);
-static bool Format(char *buffer, size_t size, const char *format, ...)
-{
-    va_list args;
-    va_start(args, format);
-    bool fits = FitTextV(buffer, size, format, args);
-    va_end(args);
-    if (!fits)
-        return Check(false, "text fits its buffer", "\"%.60s...\" is too long", buffer);
-    return true;
-}
-
-// ---------------------------------------------------------------------------
-// Talking to the other process's windows
-
-static bool Ask(HWND window, UINT message, WPARAM wParam, LPARAM lParam, LRESULT *result)
-{
-    return AskWindow(window, message, wParam, lParam, result, REPLY_TIMEOUT_MS);
-}
-
-static void ReadText(HWND window, char *text, size_t size)
-{
-    ReadWindowText(window, text, size, REPLY_TIMEOUT_MS);
-}
-
-static void ControlText(const Session &s, int id, char *text, size_t size)
-{
-    ReadText(GetDlgItem(s.Main, id), text, size);
-}
-
-static bool SetText(HWND window, const char *text)
-{
-    LRESULT result = 0;
-    return Ask(window, WM_SETTEXT, 0, (LPARAM)text, &result) && result;
-}
-
-static bool ControlEnabled(const Session &s, int id)
-{
-    return IsWindowEnabled(GetDlgItem(s.Main, id)) != FALSE;
-}
-
-static long ProgressPosition(const Session &s)
-{
-    LRESULT position = -1;
-    Ask(GetDlgItem(s.Main, IDC_PROGRESS), PBM_GETPOS, 0, 0, &position);
-    return (long)position;
-}
-
-static long ProgressUpperBound(const Session &s)
-{
-    LRESULT bound = -1;
-    Ask(GetDlgItem(s.Main, IDC_PROGRESS), PBM_GETRANGE, FALSE, 0, &bound);
-    return (long)bound;
-}
-
-// The installer changes some state (enabled flags, for one) a moment after
-// the event the driver saw, without a message to wait on: such reads poll.
-template <typename Condition> static bool WaitUntil(DWORD timeout, Condition condition)
-{
-    DWORD start = GetTickCount();
-    while (!condition()) {
-        if (Expired(start, timeout))
-            return false;
-        Sleep(POLL_MS);
-    }
-    return true;
-}
-
-// Waits until the control shows the text; leaves the last text seen.
-static bool WaitControlText(const Session &s, int id, const char *expected, char *seen,
-                            size_t size)
-{
-    return WaitUntil(WINDOW_TIMEOUT_MS, [&] {
-        ControlText(s, id, seen, size);
-        return strcmp(seen, expected) == 0;
-    });
-}
-
-static bool CheckControlText(const Session &s, int id, const char *what, const char *expected)
-{
-    char seen[512];
-    bool shown = WaitControlText(s, id, expected, seen, sizeof seen);
-    return Check(shown, what, "got \"%s\", expected \"%s\"", seen, expected);
-}
-
-static bool CheckEnabled(const Session &s, int id, bool enabled, const char *what)
-{
-    bool reached = WaitUntil(WINDOW_TIMEOUT_MS, [&] { return ControlEnabled(s, id) == enabled; });
-    return Check(reached, what, "it stays %s", enabled ? "disabled" : "enabled");
-}
-
-static HWND FocusOf(const Session &s)
-{
-    GUITHREADINFO info;
-    memset(&info, 0, sizeof info);
-    info.cbSize = sizeof info;
-    if (!GetGUIThreadInfo(s.Process.dwThreadId, &info))
-        return NULL;
-    return info.hwndFocus;
-}
-
-// ---------------------------------------------------------------------------
-// Real input, for the paths that only the dialog manager takes
-
-static bool BringToFront(const Session &s)
-{
-    DWORD start = GetTickCount();
-    for (;;) {
-        if (GetForegroundWindow() == s.Main)
-            return true;
-        SetForegroundWindow(s.Main);
-        if (Expired(start, WINDOW_TIMEOUT_MS))
-            return Check(false, "the installer's window comes to the front",
-                         "foreground window is %p", (void *)GetForegroundWindow());
-        Sleep(POLL_MS);
-    }
-}
-
-static void SendKey(WORD key)
-{
-    INPUT input[2];
-    memset(input, 0, sizeof input);
-    input[0].type = INPUT_KEYBOARD;
-    input[0].ki.wVk = key;
-    input[1] = input[0];
-    input[1].ki.dwFlags = KEYEVENTF_KEYUP;
-    SendInput(2, input, sizeof input[0]);
-}
-
-// The left button goes down or up wherever the cursor is.
-static void MouseButton(DWORD flag)
-{
-    INPUT input;
-    memset(&input, 0, sizeof input);
-    input.type = INPUT_MOUSE;
-    input.mi.dwFlags = flag;
-    SendInput(1, &input, sizeof input);
-}
-
-// Nothing tells the driver when the installer has handled a piece of
-// input, and a sent message overtakes queued input. A thread takes its
-// input before it paints, so once a pixel invalidated after the input has
-// been painted again, the input has been handled: a busy installer (a
-// loaded machine) is waited for, not read half-way. A hidden or minimised
-// window paints nothing; a person's pause serves there.
-static void LetInputSettle(HWND window)
-{
-    Sleep(SETTLE_MS);
-    Ask(window, WM_NULL, 0, 0, NULL);
-    if (!IsWindowVisible(window) || IsIconic(window))
-        return;
-    RECT pixel = {0, 0, 1, 1};
-    InvalidateRect(window, &pixel, FALSE);
-    bool painted = WaitUntil(REPLY_TIMEOUT_MS, [&] {
-        RECT pending;
-        return !IsWindow(window) || !GetUpdateRect(window, &pending, FALSE);
-    });
-    if (!painted)
-        printf("# window %p did not repaint within %lu ms\n", (void *)window,
-               (unsigned long)REPLY_TIMEOUT_MS);
-}
-
-// Wine answers a cursor query from the X server once the last move is
-// 100 ms old, and the X server may not yet have carried out a move that
-// another program asked for: a busy installer would then read where the
-// cursor was before and act on the wrong zone. So a move is waited out
-// until this side, too, reads the new position from the X server, and
-// WINDOW's thread has taken the motion that came with it.
-static void PlaceCursor(HWND window, POINT point)
-{
-    SetCursorPos(point.x, point.y);
-    Sleep(CURSOR_QUERY_MS);
-    bool placed = WaitUntil(REPLY_TIMEOUT_MS, [&] {
-        POINT now;
-        return GetCursorPos(&now) && now.x == point.x && now.y == point.y;
-    });
-    if (!placed)
-        printf("# the cursor did not reach (%ld,%ld) within %lu ms\n", point.x, point.y,
-               (unsigned long)REPLY_TIMEOUT_MS);
-    LetInputSettle(GetAncestor(window, GA_ROOT));
-}
-
-static void ClickAt(HWND window)
-{
-    RECT rect;
-    GetWindowRect(window, &rect);
-    POINT centre = {(rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2};
-    PlaceCursor(window, centre);
-    MouseButton(MOUSEEVENTF_LEFTDOWN);
-    MouseButton(MOUSEEVENTF_LEFTUP);
-}
-
-static bool WaitFocus(const Session &s, HWND wanted, bool equal)
-{
-    return WaitUntil(WINDOW_TIMEOUT_MS, [&] { return (FocusOf(s) == wanted) == equal; });
+    if (BringToFront(s))
+        return true;
+    return Check(false, "the installer's window comes to the front", "foreground window is %p",
+                 (void *)GetForegroundWindow());
 }
 
 // Puts the focus into the destination field (a click, if it is elsewhere)
@@ -308,7 +80,7 @@ static bool WaitFocus(const Session &s, HWND wanted, bool equal)
 static bool LeaveDestinationField(const Session &s)
 {
     HWND field = GetDlgItem(s.Main, IDC_DESTINATION);
-    if (!BringToFront(s))
+    if (!InFront(s))
         return false;
     if (FocusOf(s) != field) {
         ClickAt(field);
@@ -322,81 +94,6 @@ static bool LeaveDestinationField(const Session &s)
 }
 
 // ---------------------------------------------------------------------------
-// Finding windows of the installer's process
-
-static HWND FindDialog(DWORD processId, HWND exclude, const char *titlePrefix)
-{
-    return FindProcessDialog(processId, exclude, titlePrefix, NULL);
-}
-
-static bool ProcessEnded(const Session &s)
-{
-    return WaitForSingleObject(s.Process.hProcess, 0) == WAIT_OBJECT_0;
-}
-
-// A message box is any other visible dialog of the process.
-struct Box {
-    HWND Window;
-    char Caption[256];
-    char Text[512];
-};
-
-static bool WaitBox(const Session &s, DWORD timeout, Box *box)
-{
-    DWORD start = GetTickCount();
-    memset(box, 0, sizeof *box);
-    for (;;) {
-        box->Window = FindDialog(s.Process.dwProcessId, s.Main, NULL);
-        if (box->Window)
-            break;
-        if (ProcessEnded(s) || Expired(start, timeout))
-            return false;
-        Sleep(POLL_MS);
-    }
-    // The box can be found while it is still being set up; read until its
-    // text is there.
-    start = GetTickCount();
-    do {
-        ReadText(box->Window, box->Caption, sizeof box->Caption);
-        ReadText(GetDlgItem(box->Window, MESSAGE_BOX_TEXT_ID), box->Text, sizeof box->Text);
-        if (box->Text[0])
-            break;
-        Sleep(POLL_MS);
-    } while (!Expired(start, WINDOW_TIMEOUT_MS));
-    return true;
-}
-
-static bool AnswerBox(const Box &box, int buttonId)
-{
-    HWND button = GetDlgItem(box.Window, buttonId);
-    if (!button)
-        return Check(false, "the message box has the expected button", "no button %d in \"%s\"",
-                     buttonId, box.Caption);
-    PressButton(button);
-    if (!WaitWindowClosed(box.Window, WINDOW_TIMEOUT_MS, POLL_MS))
-        return Check(false, "the message box closes", "\"%s\" is still open", box.Caption);
-    return true;
-}
-
-// Waits for the next box and checks its caption and text. A box with
-// another caption fails the check, shows what it said and is dismissed.
-static bool ExpectBox(const Session &s, DWORD timeout, const char *what, const char *caption,
-                      const char *text, Box *box)
-{
-    if (!WaitBox(s, timeout, box))
-        return Check(false, what, "no message box appeared%s",
-                     ProcessEnded(s) ? " (the installer ended)" : "");
-    if (!Check(strcmp(box->Caption, caption) == 0 && strcmp(box->Text, text) == 0, what,
-               "box \"%s\" says \"%s\", expected \"%s\" saying \"%s\"", box->Caption, box->Text,
-               caption, text)) {
-        int button = GetDlgItem(box->Window, IDNO) ? IDNO : IDOK;
-        AnswerBox(*box, button);
-        return false;
-    }
-    return true;
-}
-
-// ---------------------------------------------------------------------------
 // The installer's process
 
 static bool StartInstaller(const Options &o, Session *s)
@@ -404,18 +101,16 @@ static bool StartInstaller(const Options &o, Session *s)
     memset(s, 0, sizeof *s);
     DWORD error = 0;
     return Check(StartInstallerIn(o.ReleaseDir, &s->Process, &error),
-                 "kvet.exe starts in the release directory", "CreateProcess failed with error %lu",
-                 error);
+                 INSTALLER_PROGRAM_NAME " starts in the release directory",
+                 "CreateProcess failed with error %lu", error);
 }
 
 static bool WaitMainWindow(Session *s)
 {
-    DWORD start = GetTickCount();
-    while (!(s->Main = FindDialog(s->Process.dwProcessId, NULL, "Corvanta ["))) {
-        if (ProcessEnded(*s) || Expired(start, WINDOW_TIMEOUT_MS))
-            break;
-        Sleep(POLL_MS);
-    }
+    char prefix[64];
+    if (!MainWindowTitlePrefix(prefix, sizeof prefix))
+        return Check(false, "the main window opens", "no title prefix in the title format");
+    s->Main = WaitDialog(*s, NULL, prefix, WINDOW_TIMEOUT_MS);
     if (!s->Main) {
         Box box;
         if (WaitBox(*s, 0, &box))
@@ -515,8 +210,10 @@ static void CheckStartState(const Session &s, const Options &o, bool logPresent)
     char text[512], expected[512];
 
     GetWindowTextA(s.Main, text, sizeof text);
-    if (Format(expected, sizeof expected, "Corvanta [ %s ]", o.Name))
+    if (MainWindowTitle(expected, sizeof expected, o.Name))
         CheckText("window title names the release", text, expected);
+    else
+        Check(false, "window title names the release", "the expected title is too long");
 
     // The release field has the upper-case style: it shows the name in capitals.
     ControlText(s, IDC_RELEASE, text, sizeof text);
@@ -585,7 +282,7 @@ enum Question { NO_QUESTION, ANSWER_NO, ANSWER_YES };
 // What the installation must look like while it waits for the held volume.
 struct PromptProbe {
     bool Active;
-    bool LogPresent;   // Install.log in the release directory
+    bool LogPresent;   // the installation log in the release directory
     bool AllFiles;     // every file of the release already in the destination
 };
 
@@ -616,11 +313,11 @@ static bool FollowInstall(const Session &s, const Options &o, Question question,
         CheckText("status repeats the disk prompt", text, expected);
         if (probe.Active) {
             char log[MAX_PATH];
-            if (Format(log, sizeof log, "%s\\Install.log", o.ReleaseDir))
+            if (Format(log, sizeof log, "%s\\%s", o.ReleaseDir, LOG_FILE_NAME))
                 Check(FileExists(log) == probe.LogPresent,
                       probe.LogPresent ? "the earlier log is still there during the run"
                                        : "the uninstall removed the log before the run",
-                      "Install.log is %s", FileExists(log) ? "present" : "absent");
+                      LOG_FILE_NAME " is %s", FileExists(log) ? "present" : "absent");
             long count = CountFiles(o.Dest);
             if (probe.AllFiles)
                 Check(count == o.Files, "the earlier installation is untouched during the run",
@@ -791,7 +488,7 @@ static void ScenarioEnter(const Options &o)
         if (Format(typed, sizeof typed, "%s\\", o.Dest) &&
             Check(SetText(field, typed), "the destination is typed into its field",
                   "WM_SETTEXT failed") &&
-            TakeVolumeOut(o) && BringToFront(s)) {
+            TakeVolumeOut(o) && InFront(s)) {
             if (FocusOf(s) != field) {
                 ClickAt(field);
                 WaitFocus(s, field, true);
@@ -806,7 +503,7 @@ static void ScenarioEnter(const Options &o)
     CloseInstaller(&s);
 }
 
-// No unrar.dll beside kvet.exe: the critical box, then the process ends.
+// No unrar library beside the installer: the critical box, then the process ends.
 static void ScenarioCritical(const Options &o)
 {
     Session s;
@@ -815,7 +512,9 @@ static void ScenarioCritical(const Options &o)
     Box box;
     if (ExpectBox(s, WINDOW_TIMEOUT_MS, "the critical-error box appears", "KVET CriticalError",
                   "Cannot found Unrar.dll", &box)) {
-        Check(!FindDialog(s.Process.dwProcessId, NULL, "Corvanta ["),
+        char prefix[64];
+        Check(MainWindowTitlePrefix(prefix, sizeof prefix) &&
+                  !FindDialog(s.Process.dwProcessId, NULL, prefix),
               "no main window is shown", "the main window is open");
         AnswerBox(box, IDOK);
         bool ended = WaitForSingleObject(s.Process.hProcess, WINDOW_TIMEOUT_MS) == WAIT_OBJECT_0;
@@ -829,30 +528,6 @@ static void ScenarioCritical(const Options &o)
 
 // ---------------------------------------------------------------------------
 // The title bar, the side windows and the music
-
-static RECT WindowRect(HWND window)
-{
-    RECT rect;
-    SetRectEmpty(&rect);
-    GetWindowRect(window, &rect);
-    return rect;
-}
-
-static void RectText(const RECT &rect, char *text, size_t size)
-{
-    Format(text, size, "(%ld,%ld) %ld x %ld", rect.left, rect.top, rect.right - rect.left,
-           rect.bottom - rect.top);
-}
-
-static bool CheckWindowAt(const Session &s, const RECT &expected, const char *what)
-{
-    RECT now = WindowRect(s.Main);
-    char got[64], wanted[64];
-    RectText(now, got, sizeof got);
-    RectText(expected, wanted, sizeof wanted);
-    return Check(EqualRect(&now, &expected) != FALSE, what, "window at %s, expected %s", got,
-                 wanted);
-}
 
 // A point on the title bar FROM_RIGHT pixels left of the window's right
 // edge, where the hot zones are measured from; five pixels down, as the
@@ -880,7 +555,7 @@ static bool CheckNoDrag(const Session &s, HWND answering, const RECT &expected, 
     cursor.x -= 40;
     cursor.y += 30;
     PlaceCursor(answering, cursor);
-    return CheckWindowAt(s, expected, what);
+    return CheckWindowAt(s.Main, expected, what);
 }
 
 // Press in the drag area, move the cursor by (+60,+40) in small steps,
@@ -907,7 +582,7 @@ static bool DragTitleBar(const Session &s)
     });
     MouseButton(MOUSEEVENTF_LEFTUP);
     LetInputSettle(s.Main);
-    if (!CheckWindowAt(s, target, "dragging the title bar moves the window by the cursor's offset, "
+    if (!CheckWindowAt(s.Main, target, "dragging the title bar moves the window by the cursor's offset, "
                                   "same size"))
         return false;
     return CheckNoDrag(s, s.Main, target, "releasing the button over the title bar ends the drag");
@@ -1000,7 +675,7 @@ static bool AboutFromTitleBar(const Session &s, const Options &o)
     Check(closed, "OK closes the About box", "still open");
     bool enabled = WaitUntil(WINDOW_TIMEOUT_MS, [&] { return IsWindowEnabled(s.Main) != FALSE; });
     Check(enabled, "the installer's window takes input again", "still disabled");
-    return closed && CheckWindowAt(s, start, "the window is where it was before the About box");
+    return closed && CheckWindowAt(s.Main, start, "the window is where it was before the About box");
 }
 
 // "_" acts at the press as well. A person would restore the window from
@@ -1033,9 +708,9 @@ static void CloseFromTitleBar(const Session &s)
 static void ScenarioTitleBar(const Options &o)
 {
     Session s;
-    if (StartAndWait(o, &s) && BringToFront(s) && DragTitleBar(s) && ClickWithoutMoving(s) &&
-        BringToFront(s) && AboutFromTitleBar(s, o) && BringToFront(s) &&
-        MinimiseFromTitleBar(s) && BringToFront(s))
+    if (StartAndWait(o, &s) && InFront(s) && DragTitleBar(s) && ClickWithoutMoving(s) &&
+        InFront(s) && AboutFromTitleBar(s, o) && InFront(s) &&
+        MinimiseFromTitleBar(s) && InFront(s))
         CloseFromTitleBar(s);
     CloseInstaller(&s);
 }
@@ -1053,25 +728,13 @@ static bool ReadExpectedText(const char *path, char *text, size_t size, size_t *
                  path);
 }
 
-// The viewer's text against the expected bytes; a mismatch names the
-// first differing byte.
 static void CheckViewerText(HWND viewer, const char *expected, size_t expectedLength)
 {
     char shown[8192];
     ReadText(GetDlgItem(viewer, IDC_NFO_TEXT), shown, sizeof shown);
-    size_t shownLength = strlen(shown), at = 0;
-    while (at < shownLength && at < expectedLength && shown[at] == expected[at])
-        at++;
-    char got[8] = "end", wanted[8] = "end";
-    if (at < shownLength)
-        Format(got, sizeof got, "%u", (unsigned char)shown[at]);
-    if (at < expectedLength)
-        Format(wanted, sizeof wanted, "%u", (unsigned char)expected[at]);
-    Check(shownLength == expectedLength && at == expectedLength,
-          expectedLength ? "the viewer shows the release notes with simple box lines"
-                         : "the viewer is empty without release notes",
-          "byte %lu is %s, expected %s (%lu bytes shown, %lu expected)", (unsigned long)at, got,
-          wanted, (unsigned long)shownLength, (unsigned long)expectedLength);
+    CheckSameBytes(expectedLength ? "the viewer shows the release notes with simple box lines"
+                                  : "the viewer is empty without release notes",
+                   shown, strlen(shown), expected, expectedLength);
 }
 
 // A click on OK, or Enter, which the dialog manager turns into a press of
@@ -1099,7 +762,7 @@ static void ScenarioViewer(const Options &o)
     if (!ReadExpectedText(o.NfoText, expected, sizeof expected, &expectedLength))
         return;
     Session s;
-    if (StartAndWait(o, &s) && BringToFront(s)) {
+    if (StartAndWait(o, &s) && InFront(s)) {
         ClickAt(GetDlgItem(s.Main, IDC_READ_NFO));
         HWND viewer = NULL;
         bool opened = WaitUntil(WINDOW_TIMEOUT_MS, [&] {
@@ -1273,7 +936,5 @@ int main(int argc, char **argv)
     }
     if (!known)
         Check(false, "options", "unknown scenario %s", o.Scenario);
-    printf("%d passed, %d failed\n", Passed, Failed);
-    fflush(stdout);
-    return Failed ? 1 : 0;
+    return ReportTotals();
 }
