@@ -46,7 +46,10 @@
 
 static const DWORD RUN_TIMEOUT_MS = 300000;
 static const DWORD SYNC_TIMEOUT_MS = 600000;
-// Between the steps of a drag: longer than the 10 ms follow timer.
+// The installer's title bar follows the cursor with a timer of this
+// period while a drag is on.
+static const DWORD DRAG_FOLLOW_MS = 10;
+// Between the steps of a drag: longer than the follow timer.
 static const DWORD DRAG_STEP_MS = 30;
 
 struct Options {
@@ -547,7 +550,9 @@ static void PressAt(const Session &s, POINT point)
 }
 
 // A drag the press started by mistake would now make the window follow
-// the cursor: move it and see that the window stays at EXPECTED.
+// the cursor: move it, let the follow timer have its turn in the thread
+// of ANSWERING (the window in front), and see that the window stays at
+// EXPECTED.
 static bool CheckNoDrag(const Session &s, HWND answering, const RECT &expected, const char *what)
 {
     POINT cursor;
@@ -555,6 +560,8 @@ static bool CheckNoDrag(const Session &s, HWND answering, const RECT &expected, 
     cursor.x -= 40;
     cursor.y += 30;
     PlaceCursor(answering, cursor);
+    if (!LetTimersRun(answering, DRAG_FOLLOW_MS))
+        return Check(false, what, "the installer did not answer after the cursor moved");
     return CheckWindowAt(s.Main, expected, what);
 }
 
@@ -785,10 +792,16 @@ static void ScenarioViewer(const Options &o)
             CheckViewerText(viewer, expected, expectedLength);
             Pause(o, "viewer");
             if (expectedLength) {
-                SendKey(VK_ESCAPE);
-                LetInputSettle(viewer);
-                if (Check(IsWindow(viewer) && IsWindowVisible(viewer),
-                          "Escape leaves the viewer open", "it closed"))
+                // The key must reach the viewer, and the viewer must show
+                // that it has handled it, before its staying open means
+                // anything.
+                bool inFront = GetForegroundWindow() == viewer;
+                bool handled = inFront && SendKey(VK_ESCAPE) && ProveHandled(viewer);
+                bool open = IsWindow(viewer) && IsWindowVisible(viewer);
+                if (Check(handled && open, "Escape leaves the viewer open", "%s",
+                          !inFront ? "the viewer is not in front to take the key"
+                          : !open  ? "it closed"
+                                   : "the viewer did not show that it took the key"))
                     CloseViewer(s, viewer, false);
             } else {
                 CloseViewer(s, viewer, true);
@@ -834,13 +847,15 @@ static void ScenarioMusic(const Options &o)
             if (ClickMute(s, true, "Mute music ticked (music stopped), the installer answers") &&
                 ClickMute(s, false, "Mute music cleared (music opened again), it answers") &&
                 ClickMute(s, true, "Mute music ticked again, it answers")) {
-                LetInputSettle(s.Main);
+                // A box would come from the click's handling: once that is
+                // proven over, none may be open.
+                bool handled = ProveHandled(s.Main);
                 HWND box = FindDialog(s.Process.dwProcessId, s.Main, NULL);
                 char caption[128] = "";
                 if (box)
                     ReadText(box, caption, sizeof caption);
-                Check(!box, "no message about the missing sound device", "a box \"%s\" is open",
-                      caption);
+                Check(handled && !box, "no message about the missing sound device", "%s \"%s\"",
+                      box ? "a box is open:" : "no sign the last click was handled;", caption);
                 if (!box && EnterDestination(s, o) && PressInstall(s))
                     FollowInstall(s, o, NO_QUESTION, none, "Successfully installed!");
             }

@@ -199,6 +199,29 @@ void LetInputSettle(HWND window)
                (unsigned long)REPLY_TIMEOUT_MS);
 }
 
+// The sent WM_NULL is answered only once the thread is back at its message
+// loop, done with the handler it was in; a repaint retrieved after that
+// comes after everything queued before the call.
+bool ProveHandled(HWND window)
+{
+    if (!IsWindow(window) || !IsWindowVisible(window) || IsIconic(window))
+        return false;
+    if (!Ask(window, WM_NULL, 0, 0, NULL))
+        return false;
+    bool shown;
+    return Repainted(window, &shown) && shown;
+}
+
+// A timer's message comes only when nothing else waits for the thread.
+// Once the period has passed, a sent WM_NULL wakes the thread, which
+// answers it and then, in the same look at its queue, takes the timer now
+// due; the second WM_NULL is answered only after that timer's handler.
+bool LetTimersRun(HWND window, DWORD period)
+{
+    Sleep(2 * period);
+    return Ask(window, WM_NULL, 0, 0, NULL) && Ask(window, WM_NULL, 0, 0, NULL);
+}
+
 // Wine answers a cursor query from the X server once the last move is
 // 100 ms old, and the X server may not yet have carried out a move that
 // another program asked for: a busy installer would then read where the

@@ -91,6 +91,16 @@ void MouseButton(DWORD flag);
 // input; a wait that does not end is only reported.
 void LetInputSettle(HWND window);
 
+// Proof that WINDOW's thread has handled everything queued for it before
+// the call (posted messages, input): what a check that something did NOT
+// happen must wait for. False when it cannot be shown: the window is
+// hidden, minimised or gone, or its thread does not answer.
+bool ProveHandled(HWND window);
+
+// Proof that a timer of WINDOW's thread firing every PERIOD ms has had its
+// turn since the call; false when the thread does not answer.
+bool LetTimersRun(HWND window, DWORD period);
+
 // Moves the cursor to POINT and waits until the move has reached the X
 // server and the thread of WINDOW.
 void PlaceCursor(HWND window, POINT point);
