@@ -6,6 +6,7 @@
 #include <string.h>
 
 #include "common/state.h"
+#include "install/extract.h"
 #include "install/host.h"
 
 const char *ConsoleVolumeFrom; // where the missing volume waits
@@ -31,7 +32,7 @@ void HostMessage(HostWindow, const char *text, const char *caption)
 {
     printf("box [%s]: %s\n", caption, text);
     ConsoleBoxes++;
-    if (strcmp(caption, "KVET UnRar Notify") == 0) {
+    if (strcmp(caption, CAPTION_UNRAR_NOTIFY) == 0) {
         ConsolePrompts++;
         if (ConsoleVolumeFrom && !MoveFileA(ConsoleVolumeFrom, ConsoleVolumeTo))
             printf("cannot put the volume in place\n");

@@ -1,11 +1,13 @@
-// Runs the extraction engine headless under Wine through unrar.dll, the
-// same code as the installer's: engine_wine ARCHIVE DEST [MISSING STASHED]
+// Runs the extraction engine headless under Wine through the unrar library,
+// the same code as the installer's: engine_wine ARCHIVE DEST [MISSING STASHED]
 // With MISSING and STASHED the volume prompt is answered by moving STASHED
 // back to MISSING. Prints what the run showed and "N passed, M failed".
 #include <windows.h>
 #include <stdio.h>
+#include <stdlib.h>
 #include <string.h>
 
+#include "common/formats.h"
 #include "common/state.h"
 #include "common/text.h"
 #include "install/entries.h"
@@ -33,12 +35,20 @@ int main(int argc, char **argv)
     }
     ConsoleQuiet = getenv("KVET_QUIET") != NULL;
     SetDefaultDllDirectories(LOAD_LIBRARY_SEARCH_SYSTEM32);
+    // The library is the one beside this program, never one found on a
+    // search path.
     DWORD length = GetModuleFileNameA(NULL, module, sizeof module);
-    if (length == 0 || length >= sizeof module)
+    char *name = length && length < sizeof module ? strrchr(module, '\\') : NULL;
+    if (!name) {
+        fprintf(stderr, "engine_wine: cannot tell the program's folder\n");
         return 2;
-    *strrchr(module, '\\') = '\0';
-    if (!JoinPath(library, sizeof library, module, "unrar.dll") ||
-        !BindExtractionLibrary(library, error, sizeof error)) {
+    }
+    *name = '\0';
+    if (!JoinPath(library, sizeof library, module, UNRAR_LIBRARY_NAME)) {
+        printf("not ok - bind: the program's folder is too long\n");
+        return 1;
+    }
+    if (!BindExtractionLibrary(library, error, sizeof error)) {
         printf("not ok - bind: %s\n", error);
         return 1;
     }
