@@ -17,6 +17,7 @@
 #include "install/install_log.h"
 #include "install/uninstall.h"
 #include "startup/unrar_binding.h"
+#include "tests/null_host.h"
 
 static double Now(void)
 {
@@ -38,6 +39,7 @@ static int Install(const char *archive, const char *destination)
     double seconds = Now() - start;
     if (!ok) {
         printf("FAILED\n");
+        fprintf(stderr, "%s\n", NullHostLastMessage());
         return 1;
     }
     printf("%.3f\n", seconds);

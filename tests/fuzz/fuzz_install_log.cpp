@@ -15,17 +15,6 @@
 #include "install/uninstall.h"
 #include "platform/platform.h"
 
-void HostShowStatus(HostWindow) {}
-void HostRepaintStatus(HostWindow) {}
-void HostRepaintWindow(HostWindow) {}
-void HostProgressStep(HostWindow, long) {}
-void HostSetProgress(HostWindow, long) {}
-void HostSetWaitCursor(int) {}
-int HostDeleteArchivesTicked(HostWindow) { return 0; }
-void HostMessage(HostWindow, const char *, const char *) {}
-void HostEnableUninstall(HostWindow, int) {}
-void HostStartCommand(const char *) {}
-
 static char Sandbox[256];
 
 static void Touch(const char *relative)

@@ -1,8 +1,16 @@
-// The engine's window functions for benchmarks: they do nothing, so the
-// figures are the engine's own.
-#include <stdio.h>
+// See null_host.h.
+#include "tests/null_host.h"
 
+#include "common/state.h"
+#include "common/text.h"
 #include "install/host.h"
+
+static char LastMessage[KVET_STATUS_SIZE + 64];
+
+const char *NullHostLastMessage(void)
+{
+    return LastMessage;
+}
 
 void HostShowStatus(HostWindow) {}
 void HostRepaintStatus(HostWindow) {}
@@ -13,7 +21,7 @@ void HostSetWaitCursor(int) {}
 int HostDeleteArchivesTicked(HostWindow) { return 0; }
 void HostMessage(HostWindow, const char *text, const char *caption)
 {
-    fprintf(stderr, "%s: %s\n", caption, text);
+    FormatText(LastMessage, sizeof LastMessage, "%s: %s", caption, text);
 }
 void HostEnableUninstall(HostWindow, int) {}
 void HostStartCommand(const char *) {}
