@@ -88,6 +88,37 @@ int PlatformRemoveDirectory(const char *path)
     return rmdir(path) == 0;
 }
 
+// A recorded name that is missing, or below something that is no longer a
+// folder, is gone; a name that is there but of the other kind is a failure,
+// as on Windows.
+static PlatformRemoval Missing(const char *path)
+{
+    struct stat info;
+    return lstat(path, &info) == 0 ? REMOVAL_FAILED : REMOVAL_GONE;
+}
+
+PlatformRemoval PlatformRemoveFile(const char *path)
+{
+    struct stat info;
+    if (lstat(path, &info) != 0)
+        return errno == ENOENT || errno == ENOTDIR ? REMOVAL_GONE : REMOVAL_FAILED;
+    // unlink could take a folder on some systems; a file is asked for.
+    if (S_ISDIR(info.st_mode))
+        return REMOVAL_FAILED;
+    if (unlink(path) == 0)
+        return REMOVAL_DONE;
+    return errno == ENOENT || errno == ENOTDIR ? Missing(path) : REMOVAL_FAILED;
+}
+
+PlatformRemoval PlatformRemoveFolder(const char *path)
+{
+    if (rmdir(path) == 0)
+        return REMOVAL_DONE;
+    if (errno == ENOTEMPTY || errno == EEXIST)
+        return REMOVAL_NOT_EMPTY;
+    return errno == ENOENT || errno == ENOTDIR ? Missing(path) : REMOVAL_FAILED;
+}
+
 int PlatformDiskGeometry(const char *root, unsigned long *sectorsPerCluster,
                          unsigned long *bytesPerSector, unsigned long *freeClusters)
 {

@@ -4,6 +4,8 @@
 #include <windows.h>
 #include <stdio.h>
 #include <stdlib.h>
+#include <string.h>
+#include <wchar.h>
 
 int PlatformCurrentDirectory(char *buffer, size_t size)
 {
@@ -81,6 +83,86 @@ int PlatformDeleteFile(const char *path)
 int PlatformRemoveDirectory(const char *path)
 {
     return RemoveDirectoryA(path) ? 1 : 0;
+}
+
+// Room for a removal's full wide path: a joined path, the current directory
+// before a relative one and the long-path prefix.
+#define REMOVAL_PATH_SIZE (4 * KVET_PATH_SIZE)
+
+// The full path of an ANSI path in wide characters; past the classic limit
+// in the long-path form ("\\?\", "\\?\UNC\" for a share), which the wide
+// calls take up to 32767 characters. The form is taken from 12 characters
+// below MAX_PATH on, where the folder calls already stop. Returns 0 when the
+// path cannot be converted or does not fit.
+static int RemovalPath(const char *path, WCHAR *out, size_t size)
+{
+    WCHAR given[REMOVAL_PATH_SIZE], full[REMOVAL_PATH_SIZE];
+    if (!MultiByteToWideChar(CP_ACP, MB_ERR_INVALID_CHARS, path, -1, given, REMOVAL_PATH_SIZE))
+        return 0;
+    DWORD length = GetFullPathNameW(given, REMOVAL_PATH_SIZE, full, NULL);
+    if (length == 0 || length >= REMOVAL_PATH_SIZE)
+        return 0;
+    const WCHAR *prefix = L"";
+    const WCHAR *rest = full;
+    // A path already in a device or long form is taken as it stands.
+    int device = full[0] == L'\\' && full[1] == L'\\' && (full[2] == L'?' || full[2] == L'.') &&
+                 full[3] == L'\\';
+    if (length >= MAX_PATH - 12 && !device) {
+        if (full[0] == L'\\' && full[1] == L'\\') {
+            prefix = L"\\\\?\\UNC\\";
+            rest = full + 2;
+        } else {
+            prefix = L"\\\\?\\";
+        }
+    }
+    size_t prefixLength = wcslen(prefix), restLength = wcslen(rest);
+    if (prefixLength + restLength + 1 > size)
+        return 0;
+    memcpy(out, prefix, prefixLength * sizeof *out);
+    memcpy(out + prefixLength, rest, (restLength + 1) * sizeof *out);
+    return 1;
+}
+
+static PlatformRemoval RemovalOutcome(DWORD error)
+{
+    if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND)
+        return REMOVAL_GONE;
+    return error == ERROR_DIR_NOT_EMPTY ? REMOVAL_NOT_EMPTY : REMOVAL_FAILED;
+}
+
+// Removes a file or a folder, whichever is asked for. Read-only refuses the
+// removal, so the attribute goes first and comes back when the removal still
+// fails (in use, not empty, access denied).
+static PlatformRemoval RemoveRecorded(const char *path, int folder)
+{
+    WCHAR wide[REMOVAL_PATH_SIZE + 8];
+    if (!RemovalPath(path, wide, sizeof wide / sizeof *wide))
+        return REMOVAL_FAILED;
+    DWORD attributes = GetFileAttributesW(wide);
+    if (attributes == INVALID_FILE_ATTRIBUTES)
+        return RemovalOutcome(GetLastError());
+    // A name of the other kind is not what the log recorded.
+    int isFolder = (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+    if (isFolder != folder)
+        return REMOVAL_FAILED;
+    BOOL cleared = (attributes & FILE_ATTRIBUTE_READONLY) &&
+                   SetFileAttributesW(wide, attributes & ~FILE_ATTRIBUTE_READONLY);
+    if (folder ? RemoveDirectoryW(wide) : DeleteFileW(wide))
+        return REMOVAL_DONE;
+    DWORD error = GetLastError();
+    if (cleared)
+        SetFileAttributesW(wide, attributes);
+    return RemovalOutcome(error);
+}
+
+PlatformRemoval PlatformRemoveFile(const char *path)
+{
+    return RemoveRecorded(path, 0);
+}
+
+PlatformRemoval PlatformRemoveFolder(const char *path)
+{
+    return RemoveRecorded(path, 1);
 }
 
 int PlatformDiskGeometry(const char *root, unsigned long *sectorsPerCluster,

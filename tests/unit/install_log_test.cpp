@@ -1,6 +1,7 @@
 // The installation log and the uninstaller over it, including hostile logs.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <string>
@@ -11,6 +12,7 @@
 #include "startup/startup.h"
 #include "install/install_log.h"
 #include "install/uninstall.h"
+#include "platform/platform.h"
 #include "tests/unit/host_recorder.h"
 #include "tests/unit/test_support.h"
 
@@ -155,6 +157,45 @@ TEST_F(InstallLog, MissingLogStillReportsUninstalled)
     RunUninstall(NULL);
     EXPECT_EQ(Recorder.Statuses.back(), "Successfully Uninstalled!");
     EXPECT_EQ(Recorder.UninstallEnabled, 0);
+}
+
+TEST(Removal, SaysWhatBecameOfTheName)
+{
+    ScratchDir dir;
+    WriteFile(dir / "plain", "");
+    WriteFile(dir / "other", "");
+    MakeDirs(dir / "readonly");
+    WriteFile(dir / "readonly/f", "");
+    ASSERT_EQ(chmod((dir / "readonly/f").c_str(), 0444), 0);
+    ASSERT_EQ(chmod((dir / "readonly").c_str(), 0555), 0);
+    MakeDirs(dir / "empty");
+    MakeDirs(dir / "full");
+    WriteFile(dir / "full/x", "");
+    struct Case {
+        const char *Name;
+        bool Folder;
+        PlatformRemoval Expected;
+    } cases[] = {
+        {"plain", false, REMOVAL_DONE},
+        {"readonly/f", false, REMOVAL_DONE},
+        {"missing", false, REMOVAL_GONE},
+        {"other/under", false, REMOVAL_GONE},   // below a file
+        {"empty", false, REMOVAL_FAILED},       // a folder named as a file
+        {"empty", true, REMOVAL_DONE},
+        {"readonly", true, REMOVAL_DONE},
+        {"full", true, REMOVAL_NOT_EMPTY},
+        {"missing", true, REMOVAL_GONE},
+        {"other/under", true, REMOVAL_GONE},
+        {"other", true, REMOVAL_FAILED},        // a file named as a folder
+    };
+    for (const Case &c : cases) {
+        std::string path = dir / c.Name;
+        PlatformRemoval got =
+            c.Folder ? PlatformRemoveFolder(path.c_str()) : PlatformRemoveFile(path.c_str());
+        EXPECT_EQ(got, c.Expected) << c.Name << (c.Folder ? " as a folder" : " as a file");
+        bool stays = c.Expected == REMOVAL_FAILED || c.Expected == REMOVAL_NOT_EMPTY;
+        EXPECT_EQ(Exists(path), stays) << c.Name;
+    }
 }
 
 } // namespace
