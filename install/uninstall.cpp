@@ -10,6 +10,7 @@
 #include "common/state.h"
 #include "common/text.h"
 #include "install/entries.h"
+#include "install/install_log.h"
 #include "platform/platform.h"
 
 // The values of keys "0", "1", ... of a section, as reading key n one after
@@ -49,12 +50,13 @@ static long CollectNumbered(const Profile *log, const char *section, NumberedVal
     return count;
 }
 
-// Joins the destination and a logged name, or refuses (returns 0) when the
-// name is not a plain relative path or the whole path does not fit.
-static int JoinLogged(char *path, size_t size, const char *baseDir, const NumberedValue *value)
+// Copies a logged name into name (KVET_PATH_SIZE) and joins it under the
+// destination, or refuses (returns 0) when the name is not a plain relative
+// path or the whole path does not fit.
+static int JoinLogged(char *path, size_t size, char *name, const char *baseDir,
+                      const NumberedValue *value)
 {
-    char name[KVET_PATH_SIZE];
-    if (value->Length >= sizeof name)
+    if (value->Length >= KVET_PATH_SIZE)
         return 0;
     memcpy(name, value->Text, value->Length);
     name[value->Length] = '\0';
@@ -71,11 +73,93 @@ static int Depth(const char *path)
     return depth;
 }
 
+// A recorded folder, kept by its logged name until the log is rewritten.
+struct RecordedFolder {
+    char Name[KVET_PATH_SIZE];
+    int Depth;
+    PlatformRemoval Outcome;
+};
+
+// What the removals left: how many recorded items failed, the first of them,
+// and whether every name that remains made it into the tables.
+struct Leftovers {
+    long Failed;
+    char First[2 * KVET_PATH_SIZE + 2];
+    int Listed;
+};
+
+// The status line names the first failed path whole.
+static_assert(sizeof(Leftovers::First) + 96 <= KVET_STATUS_SIZE, "status too small");
+
+static void NoteFailure(Leftovers *left, const char *path)
+{
+    if (left->Failed++ == 0)
+        CopyText(left->First, sizeof left->First, path);
+}
+
+// Removes the recorded files; those that stay go to FileTable in log order.
+static void RemoveFiles(const Profile *log, const char *baseDir, Leftovers *left)
+{
+    char name[KVET_PATH_SIZE], path[2 * KVET_PATH_SIZE + 2];
+    NumberedValue *values;
+    long count = CollectNumbered(log, "Files", &values);
+    for (long n = 0; n < count; n++) {
+        if (!JoinLogged(path, sizeof path, name, baseDir, &values[n]))
+            continue;
+        if (PlatformRemoveFile(path) == REMOVAL_FAILED) {
+            NoteFailure(left, path);
+            left->Listed &= AddEntry(&FileTable, &FileCount, name);
+        }
+    }
+    free(values);
+}
+
+// Removes the recorded folders deepest first, whatever order the archive
+// listed them in, so that children go before their parents. A folder that
+// still holds something (the user's own files) is kept, not failed; both
+// go to DirTable, which the log writer writes reversed.
+static void RemoveFolders(const Profile *log, const char *baseDir, Leftovers *left)
+{
+    char path[2 * KVET_PATH_SIZE + 2];
+    NumberedValue *values;
+    long count = CollectNumbered(log, "Dirs", &values);
+    RecordedFolder *folders = (RecordedFolder *)calloc((size_t)count + 1, sizeof *folders);
+    long *order = (long *)calloc((size_t)count + 1, sizeof *order);
+    long folderCount = 0;
+    if (!folders || !order)
+        left->Listed = 0;
+    for (long n = 0; folders && order && n < count; n++) {
+        RecordedFolder *folder = &folders[folderCount];
+        if (JoinLogged(path, sizeof path, folder->Name, baseDir, &values[n])) {
+            folder->Depth = Depth(folder->Name);
+            order[folderCount] = folderCount;
+            folderCount++;
+        }
+    }
+    free(values);
+    std::stable_sort(order, order + folderCount,
+                     [folders](long a, long b) { return folders[a].Depth > folders[b].Depth; });
+    for (long i = 0; i < folderCount; i++) {
+        RecordedFolder *folder = &folders[order[i]];
+        if (!JoinPath(path, sizeof path, baseDir, folder->Name))
+            continue; // joined once already; cannot happen
+        folder->Outcome = PlatformRemoveFolder(path);
+        if (folder->Outcome == REMOVAL_FAILED)
+            NoteFailure(left, path);
+    }
+    for (long n = folderCount - 1; n >= 0; n--) {
+        if (folders[n].Outcome == REMOVAL_FAILED || folders[n].Outcome == REMOVAL_NOT_EMPTY)
+            left->Listed &= AddEntry(&DirTable, &DirCount, folders[n].Name);
+    }
+    free(order);
+    free(folders);
+}
+
 void RunUninstall(HostWindow window)
 {
     Profile log;
     char baseDir[KVET_PATH_SIZE] = "";
-    char path[2 * KVET_PATH_SIZE + 2];
+    Leftovers left = {0, "", 1};
 
     ProfileLoad(&log, LogPath);
     const ProfileKey *base = ProfileFindKey(&log, "BaseDir", "0");
@@ -87,46 +171,38 @@ void RunUninstall(HostWindow window)
             baseDir[length] = '\0';
         }
     }
+    // The tables collect what remains, for the rewritten log.
+    FileCount = 0;
+    DirCount = 0;
     // Without a destination every name would land under the root of the
     // current drive: such a log removes nothing but itself.
     if (baseDir[0]) {
-        NumberedValue *values;
-        long count = CollectNumbered(&log, "Files", &values);
-        for (long n = 0; n < count; n++) {
-            if (JoinLogged(path, sizeof path, baseDir, &values[n]))
-                PlatformDeleteFile(path);
-        }
-        free(values);
-
-        count = CollectNumbered(&log, "Dirs", &values);
-        char **dirs = (char **)calloc((size_t)count + 1, sizeof *dirs);
-        long dirCount = 0;
-        for (long n = 0; dirs && n < count; n++) {
-            if (JoinLogged(path, sizeof path, baseDir, &values[n])) {
-                dirs[dirCount] = strdup(path);
-                if (dirs[dirCount])
-                    dirCount++;
-            }
-        }
-        free(values);
-        // Deepest first, whatever order the archive listed them in, so that
-        // children go before their parents.
-        if (dirs) {
-            std::stable_sort(dirs, dirs + dirCount,
-                             [](const char *a, const char *b) { return Depth(a) > Depth(b); });
-            for (long n = 0; n < dirCount; n++) {
-                PlatformRemoveDirectory(dirs[n]);
-                free(dirs[n]);
-            }
-            free(dirs);
-        }
+        RemoveFiles(&log, baseDir, &left);
+        RemoveFolders(&log, baseDir, &left);
     }
     ProfileFree(&log);
-    PlatformDeleteFile(LogPath);
 
-    CopyText(StatusText, sizeof StatusText, "Successfully Uninstalled!");
-    HostShowStatus(window);
+    if (left.Failed == 0) {
+        PlatformDeleteFile(LogPath);
+        CopyText(StatusText, sizeof StatusText, "Successfully Uninstalled!");
+        HostShowStatus(window);
+    } else {
+        // The log keeps only what remains, so that Uninstall can be run
+        // again once the program holding a file is closed. When that log
+        // cannot be made the whole one stays: a retry counts what is gone
+        // as removed.
+        if (left.Listed)
+            WriteLogFile(LogPath, baseDir);
+        FormatText(StatusText, sizeof StatusText,
+                   "Uninstalled, but %ld items could not be removed; the first: %s", left.Failed,
+                   left.First);
+        HostShowStatus(window);
+        HostMessage(window, StatusText, CAPTION_UNINSTALL_NOTIFY);
+    }
+    // Consumed, as after a run's log; the next run starts them again.
+    FileCount = -1;
+    DirCount = -1;
     ProgressCount = 0;
     HostSetProgress(window, 0);
-    HostEnableUninstall(window, 0);
+    HostEnableUninstall(window, left.Failed != 0);
 }

@@ -4,11 +4,19 @@
 
 #include "install/host.h"
 
+#define CAPTION_UNINSTALL_NOTIFY "KVET Notify"
+
 // Deletes the files and removes the directories the log at LogPath names
-// under its "BaseDir", deepest directories first, then the log itself;
-// shows "Successfully Uninstalled!", returns the bar to 0 and disables the
-// Uninstall button. Names that are not plain relative paths, and every
-// entry of a log without a destination, are left alone.
+// under its "BaseDir", deepest directories first. A file already gone
+// counts as removed; a directory that still holds files the log does not
+// name is kept without complaint. When everything went, the log is deleted,
+// the status reads "Successfully Uninstalled!" and the Uninstall button is
+// disabled. When recorded items could not be removed (in use, access
+// denied), the status and a box count them and name the first, the log is
+// rewritten to hold only what remains (kept directories too) and Uninstall
+// stays enabled for another try. Either way the bar returns to 0 and the
+// entry counters end at -1. Names that are not plain relative paths, and
+// every entry of a log without a destination, are left alone.
 void RunUninstall(HostWindow window);
 
 #endif

@@ -48,6 +48,25 @@ protected:
     }
 };
 
+// An immutable folder: nothing inside it can be removed or added, not even
+// by root, until the guard ends. Locked stays false where the filesystem
+// has no such flag.
+struct ImmutableFolder {
+    std::string Path;
+    bool Locked;
+    explicit ImmutableFolder(const std::string &path)
+        : Path(path), Locked(Shell("chattr +i " + Quote(path) + " 2>/dev/null") == 0)
+    {
+    }
+    void Unlock()
+    {
+        if (Locked)
+            Shell("chattr -i " + Quote(Path));
+        Locked = false;
+    }
+    ~ImmutableFolder() { Unlock(); }
+};
+
 TEST_F(InstallLog, WritesSectionsInTheirOrder)
 {
     Record({"a/x.txt", "y.txt", "a/b/z.txt"}, {"a/b", "a"});
@@ -196,6 +215,90 @@ TEST(Removal, SaysWhatBecameOfTheName)
         bool stays = c.Expected == REMOVAL_FAILED || c.Expected == REMOVAL_NOT_EMPTY;
         EXPECT_EQ(Exists(path), stays) << c.Name;
     }
+}
+
+TEST_F(InstallLog, FailedItemsStayInTheLogForARetry)
+{
+    WriteFile(Destination + "/a.txt", "");
+    MakeDirs(Destination + "/locked");
+    WriteFile(Destination + "/locked/b.txt", "");
+    WriteFile(Destination + "/locked/c.txt", "");
+    MakeDirs(Destination + "/empty");
+    MakeDirs(Destination + "/user");
+    WriteFile(Destination + "/user/mine.txt", "the user's");
+    WriteFile(LogPath, "[Files]\r\n0=a.txt\r\n1=locked/b.txt\r\n2=gone.txt\r\n3=locked/c.txt\r\n"
+                       "[Dirs]\r\n0=locked\r\n1=empty\r\n2=user\r\n"
+                       "[BaseDir]\r\n0=" + Destination + "\r\n");
+    ImmutableFolder locked(Destination + "/locked");
+    if (!locked.Locked)
+        GTEST_SKIP() << "chattr +i does not work on the scratch filesystem";
+
+    RunUninstall(NULL);
+    // Both files and the immutable folder itself failed; "user" is only kept.
+    std::string message = "Uninstalled, but 3 items could not be removed; the first: " +
+                          Destination + "/locked/b.txt";
+    EXPECT_EQ(Recorder.Statuses, std::vector<std::string>{message});
+    ASSERT_EQ(Recorder.Boxes.size(), 1u);
+    EXPECT_EQ(Recorder.Boxes[0].Text, message);
+    EXPECT_EQ(Recorder.Boxes[0].Caption, "KVET Notify");
+    EXPECT_EQ(Recorder.UninstallEnabled, 1);
+    EXPECT_EQ(Recorder.ProgressSets, std::vector<long>{0});
+    EXPECT_EQ(ListTree(Destination), (std::vector<std::string>{"locked/", "locked/b.txt", "locked/c.txt",
+                                                               "user/", "user/mine.txt"}));
+    // Only what remains, in the original order of each section.
+    EXPECT_EQ(ReadFile(LogPath), "[Files]\r\n1=locked/c.txt\r\n0=locked/b.txt\r\n"
+                                 "\r\n[Dirs]\r\n0=locked\r\n1=user\r\n"
+                                 "\r\n[BaseDir]\r\n0=" + Destination + "\r\n");
+    EXPECT_EQ(FileCount, -1);
+    EXPECT_EQ(DirCount, -1);
+
+    // The program holding the files has let go: the retry finishes the job.
+    locked.Unlock();
+    ResetRecorder();
+    RunUninstall(NULL);
+    EXPECT_EQ(Recorder.Statuses, std::vector<std::string>{"Successfully Uninstalled!"});
+    EXPECT_TRUE(Recorder.Boxes.empty());
+    EXPECT_EQ(Recorder.UninstallEnabled, 0);
+    EXPECT_EQ(ListTree(Destination), (std::vector<std::string>{"user/", "user/mine.txt"}));
+    EXPECT_FALSE(Exists(LogPath));
+}
+
+TEST_F(InstallLog, LogThatCannotBeRewrittenStaysWhole)
+{
+    MakeDirs(Destination + "/locked");
+    WriteFile(Destination + "/locked/f", "");
+    WriteFile(Destination + "/a", "");
+    std::string log = "[Files]\r\n0=a\r\n1=locked/f\r\n[BaseDir]\r\n0=" + Destination + "\r\n";
+    WriteFile(LogPath, log);
+    MakeDirs(std::string(LogPath) + ".new"); // the rewritten log cannot be created
+    ImmutableFolder locked(Destination + "/locked");
+    if (!locked.Locked)
+        GTEST_SKIP() << "chattr +i does not work on the scratch filesystem";
+
+    RunUninstall(NULL);
+    EXPECT_EQ(ReadFile(LogPath), log);
+    EXPECT_FALSE(Exists(Destination + "/a"));
+    EXPECT_EQ(Recorder.Statuses.back(), "Uninstalled, but 1 items could not be removed; the first: " +
+                                            Destination + "/locked/f");
+    EXPECT_EQ(Recorder.UninstallEnabled, 1);
+}
+
+TEST_F(InstallLog, GoneFilesUsersFoldersAndReadOnlyFilesAreNoFailures)
+{
+    MakeDirs(Destination + "/ro");
+    WriteFile(Destination + "/ro/f.txt", "");
+    ASSERT_EQ(chmod((Destination + "/ro/f.txt").c_str(), 0444), 0);
+    ASSERT_EQ(chmod((Destination + "/ro").c_str(), 0555), 0);
+    MakeDirs(Destination + "/user");
+    WriteFile(Destination + "/user/mine.txt", "the user's");
+    Record({"ro/f.txt", "gone.txt"}, {"ro", "user"});
+    ASSERT_TRUE(WriteInstallLog());
+    RunUninstall(NULL);
+    EXPECT_EQ(Recorder.Statuses, std::vector<std::string>{"Successfully Uninstalled!"});
+    EXPECT_TRUE(Recorder.Boxes.empty());
+    EXPECT_EQ(Recorder.UninstallEnabled, 0);
+    EXPECT_EQ(ListTree(Destination), (std::vector<std::string>{"user/", "user/mine.txt"}));
+    EXPECT_FALSE(Exists(LogPath));
 }
 
 } // namespace
