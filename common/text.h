@@ -27,4 +27,23 @@ int FormatText(char *dst, size_t size, const char *format, ...) KVET_PRINTF(3, 4
 // Windows). Returns 1 when it fitted, 0 otherwise.
 int JoinPath(char *dst, size_t size, const char *dir, const char *name);
 
+// Whether a byte starts a two-byte character of a narrow code page (the
+// platform's is PlatformIsLeadByte in platform/codepage.h).
+typedef int (*LeadByteTest)(unsigned char byte);
+
+// The character after the one text points at (never the terminator): two
+// bytes on when it starts with a lead byte and a second byte follows, one
+// otherwise (isLeadByte may be NULL for single-byte text). In code page 932
+// a second byte may be 0x5C, so every scan for a separator or other ASCII
+// walks with this.
+// Inline: name checks walk every character of every entry.
+inline const char *NextCharacter(const char *text, LeadByteTest isLeadByte)
+{
+    // No code page has an ASCII lead byte: the test is spared for ASCII.
+    unsigned char byte = (unsigned char)text[0];
+    if (byte >= 0x80 && isLeadByte && isLeadByte(byte) && text[1])
+        return text + 2;
+    return text + 1;
+}
+
 #endif
