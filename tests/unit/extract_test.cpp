@@ -2,6 +2,7 @@
 // the real rar command and on damaged copies of them.
 #include <gtest/gtest.h>
 
+#include <locale.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -22,6 +23,11 @@
 #include "tests/unit/test_support.h"
 
 namespace {
+
+// The library and the platform layer convert names through the locale, the
+// native stand-in for the ANSI code page; the tests run in UTF-8. Set before
+// any test runs.
+const bool Utf8Locale = setlocale(LC_ALL, "C.UTF-8") != NULL;
 
 class Extraction : public ::testing::Test {
 protected:
@@ -345,19 +351,87 @@ TEST_F(Extraction, RefusesNamesThatWouldLeaveTheDestination)
     EXPECT_EQ(ReadFile(LogPath).find(longDir), std::string::npos);
 }
 
+TEST(EntryPaths, EqualAsWindowsComparesNames)
+{
+    ASSERT_TRUE(Utf8Locale);
+    ForgetEntryPaths();
+    const struct {
+        const wchar_t *Path;
+        EntryPathNote Note;
+    } steps[] = {
+        {L"dir/File.txt", ENTRY_PATH_NEW}, {L"DIR\\FILE.TXT", ENTRY_PATH_TWIN},
+        {L"dir/File.tx", ENTRY_PATH_NEW},  {L"dir/File.txt2", ENTRY_PATH_NEW},
+        {L"dir", ENTRY_PATH_NEW},          {L"Dir", ENTRY_PATH_TWIN},
+        {L"über/ä", ENTRY_PATH_NEW},       {L"ÜBER/Ä", ENTRY_PATH_TWIN},
+        {L"dir/file.txt", ENTRY_PATH_TWIN},
+    };
+    for (const auto &step : steps)
+        EXPECT_EQ(NoteEntryPath(step.Path), step.Note) << step.Path;
+
+    // Past the first table and pool: every path found again after growing.
+    for (int i = 0; i < 5000; i++)
+        ASSERT_EQ(NoteEntryPath((L"many/f" + std::to_wstring(i)).c_str()), ENTRY_PATH_NEW) << i;
+    for (int i = 0; i < 5000; i++)
+        ASSERT_EQ(NoteEntryPath((L"MANY\\F" + std::to_wstring(i)).c_str()), ENTRY_PATH_TWIN) << i;
+
+    ForgetEntryPaths();
+    EXPECT_EQ(NoteEntryPath(L"DIR/file.txt"), ENTRY_PATH_NEW);
+    ForgetEntryPaths();
+}
+
 TEST(EntryNames, OnlyPlainRelativePathsPass)
 {
     const struct {
         const char *Name;
         bool Safe;
     } cases[] = {
-        {"a/b.txt", true},     {"a\\b.txt", true},     {"..a/b", true},    {"a../b", true},
+        {"a/b.txt", true},     {"a\\b.txt", true},     {"..a/b", true},    {"a../b", false},
         {"../x", false},       {"a/../../x", false},   {"a\\..\\x", false}, {"/etc/x", false},
         {"\\x", false},        {"C:x", false},         {"C:\\x", false},   {"a\tb", false},
-        {"", false},           {".. /x", false},       {"a/.../x", false}, {"a/./b", true},
+        {"", false},           {".. /x", false},       {"a/.../x", false}, {"a/./b", false},
+        // Windows's own rules for every component.
+        {"CON", false},        {"con.txt", false},     {"a/Com1.log/b", false}, {"LPT0", false},
+        {"NUL .txt", false},   {"aux.tar.gz", false},  {"CONSOLE", true},  {"COM10", true},
+        {"xcon", true},        {"COM", true},          {"lpt", true},      {"con_/x", true},
+        {"dir /x", false},     {"a/b.", false},        {"a/b ", false},    {" a", true},
+        {".profile", true},    {"a.b.c", true},        {"a?b", false},     {"a*b", false},
+        {"a<b", false},        {"a>b", false},         {"a|b", false},     {"a\"b", false},
+        {"a//b", false},       {"a/", false},          {"a\x7f", false},   {"\xdc" "ber", true},
     };
     for (const auto &c : cases)
         EXPECT_EQ(EntryNameProblem(c.Name) == NULL, c.Safe) << c.Name;
+}
+
+// In code page 932 the second byte of a character may be '\' or '|': only a
+// walk that steps over whole characters finds the real separators.
+int IsLeadByte932(unsigned char byte)
+{
+    return (byte >= 0x81 && byte <= 0x9f) || (byte >= 0xe0 && byte <= 0xfc);
+}
+
+TEST(EntryNames, DoubleByteCharactersAreWalkedWhole)
+{
+    const struct {
+        const char *Name;
+        bool SafeIn932, SafeByteByByte;
+    } cases[] = {
+        {"\x95\x5c", true, false},      // a character ending in 0x5C
+        {"\x95\x5c\\x", true, false},   // the same, then a file in it
+        {"d/\x95\x5c/x", true, false},
+        {"\x83\x7c.txt", true, false},  // a character ending in '|'
+        {"\x95\x5c.", false, false},    // still a trailing dot
+        {"\x81\x40 ", false, false},    // a wide blank, then a blank
+        {"\x95\x5c/../x", false, false},
+        {"a\x95", true, true},           // a lead byte with nothing after it
+        {"CON\x95\x5c", true, false},   // no device name either way
+    };
+    for (const auto &c : cases) {
+        EXPECT_EQ(EntryNameProblemIn(c.Name, IsLeadByte932) == NULL, c.SafeIn932) << c.Name;
+        EXPECT_EQ(EntryNameProblemIn(c.Name, NULL) == NULL, c.SafeByteByByte) << c.Name;
+    }
+    const char lone[] = "\x95";
+    EXPECT_EQ(NextCharacter(lone, IsLeadByte932), lone + 1); // never past the end
+    EXPECT_EQ(NextCharacter("\x95\x5c", IsLeadByte932)[0], '\0');
 }
 
 } // namespace
