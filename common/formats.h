@@ -13,6 +13,12 @@
 #define UNRAR_LIBRARY_NAME "unrar.dll"
 #define INSTALLER_PROGRAM_NAME "kvet.exe"
 #define DEFAULT_NFO_NAME "Mirvel.nfo"
+// Where a release's log goes when its directory takes no file: this folder
+// under the user's local application data, the file named by the hex
+// SHA-256 of the release directory's full path, case-folded.
+#define PROGRAM_DATA_FOLDER "KVET"
+#define FALLBACK_LOG_FOLDER "logs"
+#define FALLBACK_LOG_EXTENSION ".log"
 
 // kvet.ini: one section, six scrambled text keys and two plain numbers.
 #define SETTINGS_SECTION "KVET"

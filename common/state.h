@@ -37,7 +37,13 @@ struct EntryTable {
 extern SetupSettingsRecord SetupSettings;
 extern char SourceDir[KVET_TEXT_SIZE];
 extern char SettingsPath[KVET_PATH_SIZE];
+// The log the program acts on: the one found, or where a run writes. It is
+// one of the release's two places for its log: the release directory, or,
+// where that takes no file (a disc, a read-only share), a file named after
+// the release directory in the user's local application data.
 extern char LogPath[KVET_PATH_SIZE];
+extern char ReleaseLogPath[KVET_PATH_SIZE];
+extern char FallbackLogPath[KVET_PATH_SIZE];
 extern char StatusText[KVET_STATUS_SIZE];
 extern long ProgressCount;
 extern EntryTable DirTable;

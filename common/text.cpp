@@ -40,3 +40,13 @@ int JoinPath(char *dst, size_t size, const char *dir, const char *name)
 {
     return FormatText(dst, size, "%s%c%s", dir, PATH_SEPARATOR, name);
 }
+
+void FormatHex(const unsigned char *bytes, size_t size, char *hex)
+{
+    static const char digits[] = "0123456789abcdef";
+    for (size_t i = 0; i < size; i++) {
+        hex[2 * i] = digits[bytes[i] >> 4];
+        hex[2 * i + 1] = digits[bytes[i] & 15];
+    }
+    hex[2 * size] = '\0';
+}

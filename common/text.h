@@ -46,4 +46,8 @@ inline const char *NextCharacter(const char *text, LeadByteTest isLeadByte)
     return text + 1;
 }
 
+// Writes size bytes as 2 * size lower-case hex digits and a terminator
+// into hex (at least 2 * size + 1 bytes).
+void FormatHex(const unsigned char *bytes, size_t size, char *hex);
+
 #endif

@@ -25,6 +25,9 @@ struct ExtractionLibrary {
     // of cutting them at 259, and costs the library one copy less.
     int(PASCAL *ReadHeaderEx)(HANDLE archive, struct RARHeaderDataEx *header);
     int(PASCAL *ProcessFile)(HANDLE archive, int operation, char *destPath, char *destName);
+    // The wide call takes the destination and writes the names exactly; the
+    // narrow one passes them through the OEM code page on Windows.
+    int(PASCAL *ProcessFileW)(HANDLE archive, int operation, wchar_t *destPath, wchar_t *destName);
     void(PASCAL *SetChangeVolProc)(HANDLE archive, CHANGEVOLPROC proc);
     void(PASCAL *SetProcessDataProc)(HANDLE archive, PROCESSDATAPROC proc);
     void(PASCAL *SetPassword)(HANDLE archive, char *password);

@@ -11,6 +11,7 @@
 #include "common/unrar_api.h"
 #include "install/entries.h"
 #include "install/install_log.h"
+#include "platform/codepage.h"
 #include "platform/platform.h"
 
 // The window of the run in progress, for the volume prompt (there is only
@@ -53,19 +54,14 @@ void OpenErrorMessage(int code, const char *archivePath, char *text, size_t size
     }
 }
 
-void ExtractErrorMessage(int code, char *text, size_t size, int *writesLog)
+void ExtractErrorMessage(int code, char *text, size_t size)
 {
-    *writesLog = 1;
     switch (code) {
     case ERAR_BAD_DATA: CopyText(text, size, "CRC error"); break;
     case ERAR_BAD_ARCHIVE: CopyText(text, size, "Bad volume"); break;
     case ERAR_UNKNOWN_FORMAT: CopyText(text, size, "Unknown archive format"); break;
     case ERAR_EOPEN: CopyText(text, size, "Volume open error"); break;
-    case ERAR_ECREATE:
-        // Nothing of this run is recorded, so an earlier log stays in place.
-        CopyText(text, size, "File create error");
-        *writesLog = 0;
-        break;
+    case ERAR_ECREATE: CopyText(text, size, "File create error"); break;
     case ERAR_ECLOSE: CopyText(text, size, "File close error"); break;
     case ERAR_EREAD: CopyText(text, size, "Read error"); break;
     case ERAR_EWRITE: CopyText(text, size, "Write error"); break;
@@ -76,37 +72,41 @@ void ExtractErrorMessage(int code, char *text, size_t size, int *writesLog)
     }
 }
 
-// Why a run ended early: the message, and whether the log of what was
-// extracted is written before it is shown.
+// Why a run ended early.
 struct RunFailure {
     char Text[KVET_STATUS_SIZE];
-    int WritesLog;
 };
 
-static int FailWith(RunFailure *failure, int writesLog, const char *text)
+static int FailWith(RunFailure *failure, const char *text)
 {
-    failure->WritesLog = writesLog;
     CopyText(failure->Text, sizeof failure->Text, text);
     return 0;
 }
 
 static int FailWithCode(RunFailure *failure, int code)
 {
-    ExtractErrorMessage(code, failure->Text, sizeof failure->Text, &failure->WritesLog);
+    ExtractErrorMessage(code, failure->Text, sizeof failure->Text);
     return 0;
 }
 
+// Whether the run has put anything on the disk that a log must record. A
+// run that extracted nothing leaves an earlier log exactly as it was.
+static int ExtractedAnything(void)
+{
+    return FileCount > 0 || DirCount > 0;
+}
+
 // The one way a run ends early: the archive closed, the arrow back, the
-// log written where the failure calls for it, then the report.
+// log of whatever was extracted written, then the report.
 static int EndFailedRun(HostWindow window, HANDLE archive, const RunFailure *failure)
 {
     if (archive)
         Unrar.CloseArchive(archive);
     HostSetWaitCursor(0);
-    if (failure->WritesLog)
+    if (ExtractedAnything())
         WriteInstallLog();
     ReportFailure(window, failure->Text);
-    return 0;
+    return RUN_FAILED;
 }
 
 int CALLBACK OnChangeVolume(char *volumeName, int mode)
@@ -122,40 +122,107 @@ int CALLBACK OnChangeVolume(char *volumeName, int mode)
     return 1;
 }
 
+// The extended header's RedirType: a link or a reference to another entry's
+// data (dll.hpp names no values). The library skips such entries or writes
+// them as plain folders.
+enum {
+    REDIR_NONE,
+    REDIR_UNIX_SYMLINK,
+    REDIR_WINDOWS_SYMLINK,
+    REDIR_JUNCTION,
+    REDIR_HARD_LINK,
+    REDIR_FILE_COPY
+};
+
+static const char *RedirectionProblem(unsigned type)
+{
+    switch (type) {
+    case REDIR_NONE: return NULL;
+    case REDIR_UNIX_SYMLINK:
+    case REDIR_WINDOWS_SYMLINK: return "symbolic link";
+    case REDIR_JUNCTION: return "junction";
+    case REDIR_HARD_LINK: return "hard link";
+    case REDIR_FILE_COPY: return "reference to another file";
+    default: return "link of an unknown kind";
+    }
+}
+
+// Room for a header name of LONGEST_ENTRY_NAME wide characters in the ANSI
+// code page (up to four bytes each), or for the library's narrow name.
+#define ENTRY_NAME_BUFFER_SIZE 1040
+static_assert(ENTRY_NAME_BUFFER_SIZE > 4 * LONGEST_ENTRY_NAME &&
+                  ENTRY_NAME_BUFFER_SIZE >= sizeof RARHeaderDataEx::FileName,
+              "entry name buffer too small");
+
+// Puts the entry's name in the ANSI code page into name and tells why the
+// entry must not be extracted: NULL when the library writes it exactly
+// under that name, at a path no earlier entry of the run took.
+static const char *EntryProblem(const struct RARHeaderDataEx *header, char *name, size_t size)
+{
+    const wchar_t *wide = header->FileNameW;
+    size_t length = 0;
+    while (length < sizeof header->FileNameW / sizeof *wide && wide[length])
+        length++;
+    // Where the wide name cannot be converted, the library's own narrow one
+    // names the entry in the report.
+    if (length > LONGEST_ENTRY_NAME) {
+        CopyText(name, size, header->FileName);
+        return "name too long";
+    }
+    if (!PlatformWideToAnsi(wide, name, size)) {
+        CopyText(name, size, header->FileName);
+        return "characters outside the ANSI code page";
+    }
+    if (strlen(name) > LONGEST_ENTRY_NAME)
+        return "name too long";
+    // A character the code page lacks comes out replaced or approximated.
+    wchar_t back[KVET_PATH_SIZE];
+    if (!PlatformAnsiToWide(name, back, KVET_PATH_SIZE) || wcscmp(back, wide) != 0)
+        return "characters outside the ANSI code page";
+    // The library cleans the path it writes to and renames what Windows
+    // cannot hold, but reports the stored name.
+    const char *problem = EntryNameProblem(name);
+    if (!problem)
+        problem = RedirectionProblem(header->RedirType);
+    if (problem)
+        return problem;
+    switch (NoteEntryPath(wide)) {
+    case ENTRY_PATH_NEW: return NULL;
+    case ENTRY_PATH_TWIN: return "same path as an earlier entry (Windows ignores case)";
+    default: return "not enough memory to compare its path";
+    }
+}
+
 // One entry of the set: the volume it came from, the check of its name,
 // its extraction and its record. Returns 1, or 0 with the failure filled.
 static int InstallEntry(HostWindow window, HANDLE archive, const struct RARHeaderDataEx *header,
-                        char *destination, RunFailure *failure)
+                        wchar_t *destination, RunFailure *failure)
 {
     if (HostDeleteArchivesTicked(window) && strcmp(header->ArcName, LastArchive) != 0) {
         PlatformDeleteFile(LastArchive);
         CopyText(LastArchive, sizeof LastArchive, header->ArcName);
     }
 
-    // The library cleans the path it writes to but reports the stored
-    // name; a name it would write elsewhere, or one that cannot be
-    // recorded whole, must never reach the log.
-    const char *problem = EntryNameProblem(header->FileName);
-    if (!problem && strlen(header->FileName) > LONGEST_ENTRY_NAME)
-        problem = "name too long";
+    // Only a name written exactly as recorded may reach the log.
+    char name[ENTRY_NAME_BUFFER_SIZE];
+    const char *problem = EntryProblem(header, name, sizeof name);
     if (problem) {
-        FormatText(failure->Text, sizeof failure->Text, "Refused archive entry %s: %s",
-                   header->FileName, problem);
-        failure->WritesLog = 1;
+        FormatText(failure->Text, sizeof failure->Text, "Refused archive entry %s: %s", name,
+                   problem);
         return 0;
     }
 
-    int result = Unrar.ProcessFile(archive, RAR_EXTRACT, destination, NULL);
+    int result = Unrar.ProcessFileW(archive, RAR_EXTRACT, destination, NULL);
     if (result != 0)
         return FailWithCode(failure, result);
 
     FormatText(StatusText, sizeof StatusText, "Processing file: [ %s ]", header->ArcName);
     HostShowStatus(window);
     int isDirectory = IsDirectoryEntry(header->Flags, header->FileAttr);
-    int recorded = isDirectory ? AddEntry(&DirTable, &DirCount, header->FileName)
-                               : AddEntry(&FileTable, &FileCount, header->FileName);
+    int recorded = isDirectory ? AddEntry(&DirTable, &DirCount, name)
+                               : AddEntry(&FileTable, &FileCount, name);
     if (!recorded)
-        return FailWith(failure, 1, "Not enough memory");
+        return FailWith(failure, "Not enough memory");
     if (!isDirectory) {
         ProgressCount++;
         HostProgressStep(window, ProgressCount);
@@ -168,7 +235,7 @@ int RunInstall(HostWindow window, const char *archivePath, const char *destinati
     struct RAROpenArchiveData open;
     struct RARHeaderDataEx header;
     char archiveName[KVET_PATH_SIZE];
-    char destination[KVET_PATH_SIZE];
+    wchar_t destination[KVET_PATH_SIZE];
     RunFailure failure;
 
     InstallWindow = window;
@@ -176,13 +243,16 @@ int RunInstall(HostWindow window, const char *archivePath, const char *destinati
     ProgressCount = 0;
     FileCount = 0;
     DirCount = 0;
+    ForgetEntryPaths();
     ShowStatusText(window, "Installing");
+    ChooseLogPlace();
 
-    // The library takes writable texts; it changes neither.
-    if (!CopyText(destination, sizeof destination, destinationPath) ||
+    // The library takes writable texts; it changes neither. The destination
+    // goes to its wide call, which no OEM conversion stands in front of.
+    if (!PlatformAnsiToWide(destinationPath, destination, KVET_PATH_SIZE) ||
         !CopyText(archiveName, sizeof archiveName, archivePath) ||
         !CopyText(LastArchive, sizeof LastArchive, archivePath)) {
-        FailWith(&failure, 0, "The archive or destination path is too long");
+        FailWith(&failure, "The archive or destination path is too long");
         return EndFailedRun(window, NULL, &failure);
     }
     memset(&open, 0, sizeof open);
@@ -192,7 +262,6 @@ int RunInstall(HostWindow window, const char *archivePath, const char *destinati
     if (open.OpenResult != 0 || archive == NULL) {
         OpenErrorMessage(open.OpenResult ? (int)open.OpenResult : ERAR_UNKNOWN, archivePath,
                          failure.Text, sizeof failure.Text);
-        failure.WritesLog = 0;
         return EndFailedRun(window, archive, &failure);
     }
     HostRepaintStatus(window);
@@ -205,7 +274,7 @@ int RunInstall(HostWindow window, const char *archivePath, const char *destinati
         if (result == ERAR_END_ARCHIVE)
             break;
         if (result == ERAR_BAD_DATA) {
-            FailWith(&failure, 1, "File header broken");
+            FailWith(&failure, "File header broken");
             return EndFailedRun(window, archive, &failure);
         }
         // A next volume that is missing, damaged or no archive at all: the
@@ -218,9 +287,18 @@ int RunInstall(HostWindow window, const char *archivePath, const char *destinati
             return EndFailedRun(window, archive, &failure);
     }
 
+    // The library reports a set cut at an entry boundary as complete: the
+    // settings' file count is the only evidence of what is missing.
+    long expected = SetupSettings.ExpectedFileCount;
+    if (expected > 0 && ProgressCount < expected) {
+        FormatText(failure.Text, sizeof failure.Text,
+                   "The archive set ended early: %ld of %ld files were installed", ProgressCount,
+                   expected);
+        return EndFailedRun(window, archive, &failure);
+    }
     Unrar.CloseArchive(archive);
-    HostSetProgress(window, SetupSettings.ExpectedFileCount);
-    WriteInstallLog();
+    HostSetProgress(window, expected);
+    int logged = !ExtractedAnything() || WriteInstallLog();
     if (HostDeleteArchivesTicked(window))
         PlatformDeleteFile(LastArchive);
     HostSetWaitCursor(0);
@@ -229,5 +307,5 @@ int RunInstall(HostWindow window, const char *archivePath, const char *destinati
         HostRepaintWindow(window);
         HostStartCommand(SetupSettings.RegistryCommand);
     }
-    return 1;
+    return logged ? RUN_INSTALLED : RUN_INSTALLED_WITHOUT_LOG;
 }

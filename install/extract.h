@@ -9,16 +9,22 @@
 
 #define CAPTION_UNRAR_ERROR "KVET UnRar Error"
 #define CAPTION_UNRAR_NOTIFY "KVET UnRar Notify"
+#define CAPTION_NOTIFY "KVET Notify"
 
-// Extracts the set that starts at archivePath into destinationPath. Returns
-// 1 when the set was worked through to its end, 0 after any error (which has
-// then been reported in the status field and a message box).
+// How a run ended.
+enum RunOutcome {
+    RUN_FAILED = 0,                // reported in the status field and a box
+    RUN_INSTALLED = 1,             // the whole set, its log written
+    RUN_INSTALLED_WITHOUT_LOG = 2, // the whole set, but no place took its log
+};
+
+// Extracts the set that starts at archivePath into destinationPath; the
+// log of whatever was extracted is written whatever ends the run.
 int RunInstall(HostWindow window, const char *archivePath, const char *destinationPath);
 
 // The message for an open result (empty when there is none to show).
 void OpenErrorMessage(int code, const char *archivePath, char *text, size_t size);
-// The message for an extraction result, and whether the log is written
-// before it is shown.
-void ExtractErrorMessage(int code, char *text, size_t size, int *writesLog);
+// The message for an extraction result.
+void ExtractErrorMessage(int code, char *text, size_t size);
 
 #endif

@@ -109,9 +109,68 @@ int WriteLogFile(const char *path, const char *destination)
     return ok;
 }
 
+// The log of the same release in its other place, if LogPath is one of the
+// two places.
+static const char *OtherLogPlace(void)
+{
+    if (strcmp(LogPath, ReleaseLogPath) == 0)
+        return FallbackLogPath;
+    if (strcmp(LogPath, FallbackLogPath) == 0)
+        return ReleaseLogPath;
+    return "";
+}
+
+int FindInstallLog(void)
+{
+    if (PlatformFileReadable(ReleaseLogPath)) {
+        CopyText(LogPath, sizeof LogPath, ReleaseLogPath);
+        return 1;
+    }
+    if (FallbackLogPath[0] && PlatformFileReadable(FallbackLogPath)) {
+        CopyText(LogPath, sizeof LogPath, FallbackLogPath);
+        return 1;
+    }
+    return 0;
+}
+
+// Whether a log can be written at path: no folder in its way, and a file
+// can be created beside it (the writer's temporary file, removed again).
+static int CanHoldLog(const char *path)
+{
+    char temporary[KVET_PATH_SIZE + 8];
+    if (!path[0] || PlatformIsFolder(path) ||
+        !FormatText(temporary, sizeof temporary, "%s.new", path) ||
+        !PlatformWriteWholeFile(temporary, "", 0))
+        return 0;
+    PlatformDeleteFile(temporary);
+    return 1;
+}
+
+int ChooseLogPlace(void)
+{
+    if (CanHoldLog(ReleaseLogPath)) {
+        CopyText(LogPath, sizeof LogPath, ReleaseLogPath);
+        return 1;
+    }
+    if (FallbackLogPath[0]) {
+        PlatformCreateFoldersFor(FallbackLogPath);
+        if (CanHoldLog(FallbackLogPath)) {
+            CopyText(LogPath, sizeof LogPath, FallbackLogPath);
+            return 1;
+        }
+    }
+    LogPath[0] = '\0';
+    return 0;
+}
+
 int WriteInstallLog(void)
 {
-    int ok = WriteLogFile(LogPath, SetupSettings.DestinationPath);
+    int ok = LogPath[0] && WriteLogFile(LogPath, SetupSettings.DestinationPath);
+    // One log per release: the other place's copy is an older installation
+    // this one replaces.
+    const char *other = OtherLogPlace();
+    if (ok && other[0])
+        PlatformDeleteFile(other);
     FileCount = -1;
     DirCount = -1;
     return ok;

@@ -59,6 +59,28 @@ int PlatformDiskGeometry(const char *root, unsigned long *sectorsPerCluster,
 // quoted if needed. Returns 1 on success.
 int PlatformRegistryEditor(char *buffer, size_t size);
 
+// The user's local application-data folder (per user, this machine).
+// Returns 1 on success.
+int PlatformLocalDataFolder(char *buffer, size_t size);
+
+// Creates every missing folder above the file at path (the file itself is
+// left alone); whether that worked shows when the file is written.
+void PlatformCreateFoldersFor(const char *path);
+
+// Whether path is an existing folder.
+int PlatformIsFolder(const char *path);
+
+// The full form of a path, independent of the current directory. Returns 1
+// on success, 0 when it cannot be formed or does not fit.
+int PlatformFullPath(const char *path, char *buffer, size_t size);
+
+// SHA-256 of a path made full and case-folded: the same for every spelling
+// of the same file or folder.
+int PlatformPathDigest(const char *path, unsigned char digest[32]);
+
+// SHA-256 of data (the platform's own cryptography on Windows).
+int PlatformSha256(const void *data, size_t size, unsigned char digest[32]);
+
 // Run-time library loading: by full path on Windows, by name natively.
 void *PlatformLoadLibrary(const char *name);
 void *PlatformLibrarySymbol(void *library, const char *name);

@@ -24,11 +24,14 @@ int PlatformCurrentDirectory(char *buffer, size_t size)
 
 int PlatformFileReadable(const char *path)
 {
+    // A folder is no readable file, as on Windows.
+    struct stat info;
     int fd = open(path, O_RDONLY);
     if (fd < 0)
         return 0;
+    int file = fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
     close(fd);
-    return 1;
+    return file;
 }
 
 int PlatformReadWholeFile(const char *path, char **data, size_t *size)

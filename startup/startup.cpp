@@ -28,11 +28,32 @@ int PrepareStartup(char *error, size_t errorSize)
         return 0;
     }
     if (!JoinPath(SettingsPath, sizeof SettingsPath, SourceDir, SETTINGS_FILE_NAME) ||
-        !JoinPath(LogPath, sizeof LogPath, SourceDir, LOG_FILE_NAME)) {
+        !PrepareLogPlaces()) {
         CopyText(error, errorSize, "The installer's directory path is too long");
         return 0;
     }
     return LoadSettings(error, errorSize);
+}
+
+int PrepareLogPlaces(void)
+{
+    char folder[KVET_PATH_SIZE], name[80];
+    unsigned char digest[32];
+    char hex[65];
+
+    if (!JoinPath(ReleaseLogPath, sizeof ReleaseLogPath, SourceDir, LOG_FILE_NAME))
+        return 0;
+    CopyText(LogPath, sizeof LogPath, ReleaseLogPath);
+    FallbackLogPath[0] = '\0';
+    // Without a local data folder the release directory is the only place.
+    if (PlatformLocalDataFolder(folder, sizeof folder) && PlatformPathDigest(SourceDir, digest)) {
+        FormatHex(digest, sizeof digest, hex);
+        if (FormatText(name, sizeof name, "%s%s", hex, FALLBACK_LOG_EXTENSION))
+            FormatText(FallbackLogPath, sizeof FallbackLogPath, "%s%c%s%c%s%c%s", folder,
+                       PATH_SEPARATOR, PROGRAM_DATA_FOLDER, PATH_SEPARATOR, FALLBACK_LOG_FOLDER,
+                       PATH_SEPARATOR, name);
+    }
+    return 1;
 }
 
 static int ReserveTable(EntryTable *table, long slots)

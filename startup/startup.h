@@ -12,6 +12,10 @@
 // LogPath and loads the settings. Returns 1, or 0 with the message to show.
 int PrepareStartup(char *error, size_t errorSize);
 
+// The two places of the release's log (see state.h) from SourceDir; LogPath
+// starts at the release directory's. Returns 0 when that path is too long.
+int PrepareLogPlaces(void);
+
 // The entry tables live from start-up to shutdown; a run only grows them
 // when an archive set holds more entries than their first sizes.
 #define DIR_TABLE_SLOTS 256

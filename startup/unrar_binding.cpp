@@ -23,6 +23,7 @@ int BindExtractionLibrary(const char *path, char *error, size_t errorSize)
         ENTRY("RARCloseArchive", CloseArchive),
         ENTRY("RARReadHeader", ReadHeader),
         ENTRY("RARProcessFile", ProcessFile),
+        ENTRY("RARProcessFileW", ProcessFileW),
         ENTRY("RARSetChangeVolProc", SetChangeVolProc),
         ENTRY("RARSetProcessDataProc", SetProcessDataProc),
         ENTRY("RARSetPassword", SetPassword),

@@ -12,11 +12,36 @@
 #include "platform/platform.h"
 #include "resources/resource.h"
 #include "ui/free_space.h"
+#include "platform/codepage.h"
+#include "ui/destination.h"
 #include "ui/main_window_win.h"
 #include "ui/music_win.h"
 #include "ui/progress_pacing.h"
 #include "ui/side_windows_win.h"
 #include "ui/title_bar_win.h"
+
+// The last space check's verdict: INSTALL is enabled while it holds and
+// the destination field names a folder.
+static BOOL SpaceEnough = TRUE;
+
+static DestinationResult ReadDestination(HWND window, char *destination, size_t size)
+{
+    char typed[KVET_TEXT_SIZE];
+    GetDlgItemTextA(window, IDC_DESTINATION, typed, sizeof typed);
+    return NormalizeDestination(typed, destination, size, PlatformIsLeadByte);
+}
+
+// Follows the field: an empty destination starts no run.
+static void UpdateInstallButton(HWND window)
+{
+    char destination[KVET_PATH_SIZE];
+    BOOL named = ReadDestination(window, destination, sizeof destination) != DESTINATION_EMPTY;
+    if (!named) {
+        CopyText(StatusText, sizeof StatusText, CHOOSE_DESTINATION_MESSAGE);
+        HostShowStatus(window);
+    }
+    EnableWindow(GetDlgItem(window, IDC_INSTALL), SpaceEnough && named);
+}
 
 static void ShowMegabytes(HWND window, int control, long megabytes)
 {
@@ -59,7 +84,8 @@ static void CheckDestinationSpace(HWND window)
         FormatText(StatusText, sizeof StatusText, "Not enough space on drive %c:",
                    root[0] ? root[0] : '?');
     HostShowStatus(window);
-    EnableWindow(GetDlgItem(window, IDC_INSTALL), enough);
+    SpaceEnough = enough;
+    UpdateInstallButton(window);
     EnableWindow(GetDlgItem(window, IDC_FREE), enough);
 }
 
@@ -81,33 +107,60 @@ static BOOL InitMainWindow(HWND window, HICON icon)
     SendDlgItemMessageA(window, IDC_PROGRESS, PBM_SETRANGE32, 0,
                         ProgressRangeMax(SetupSettings.ExpectedFileCount));
     ShowSpaceAtStart(window);
-    EnableWindow(GetDlgItem(window, IDC_UNINSTALL), PlatformFileReadable(LogPath));
+    UpdateInstallButton(window);
+    EnableWindow(GetDlgItem(window, IDC_UNINSTALL), FindInstallLog());
     return TRUE;
 }
 
 static void InstallCommand(HWND window)
 {
     char archivePath[KVET_PATH_SIZE];
+    char destination[KVET_PATH_SIZE];
     HWND uninstall = GetDlgItem(window, IDC_UNINSTALL);
 
+    // Enter reaches here without the button: refuse an empty field too.
+    if (ReadDestination(window, destination, sizeof destination) == DESTINATION_EMPTY) {
+        CopyText(StatusText, sizeof StatusText, CHOOSE_DESTINATION_MESSAGE);
+        HostShowStatus(window);
+        return;
+    }
     if (IsWindowEnabled(uninstall) &&
-        MessageBoxA(window, "Uninstall last installation?", "KVET Notify",
+        MessageBoxA(window, "Uninstall last installation?", CAPTION_NOTIFY,
                     MB_YESNO | MB_ICONQUESTION) == IDYES)
         SendMessageA(window, WM_COMMAND, MAKEWPARAM(IDC_UNINSTALL, BN_CLICKED), (LPARAM)uninstall);
-    GetDlgItemTextA(window, IDC_DESTINATION, SetupSettings.DestinationPath,
-                    sizeof SetupSettings.DestinationPath);
+    // Taken again: the question box may have run the space check.
+    if (ReadDestination(window, SetupSettings.DestinationPath,
+                        sizeof SetupSettings.DestinationPath) != DESTINATION_OK) {
+        CopyText(StatusText, sizeof StatusText, "The destination path is too long");
+        HostShowStatus(window);
+        return;
+    }
     HostShowStatus(window);
     ResetProgressPacing();
     if (!JoinPath(archivePath, sizeof archivePath, SourceDir, SetupSettings.ArchiveName)) {
         // Cannot happen with the buffers' sizes; never run on a cut path.
         CopyText(StatusText, sizeof StatusText, "The archive path is too long");
         HostShowStatus(window);
-    } else if (RunInstall(window, archivePath, SetupSettings.DestinationPath)) {
-        CopyText(StatusText, sizeof StatusText, "Successfully installed!");
-        HostShowStatus(window);
-        MessageBoxA(window, StatusText, SetupSettings.ReleaseName, MB_OK);
+    } else {
+        switch (RunInstall(window, archivePath, SetupSettings.DestinationPath)) {
+        case RUN_INSTALLED:
+            CopyText(StatusText, sizeof StatusText, "Successfully installed!");
+            HostShowStatus(window);
+            MessageBoxA(window, StatusText, SetupSettings.ReleaseName, MB_OK);
+            break;
+        case RUN_INSTALLED_WITHOUT_LOG:
+            CopyText(StatusText, sizeof StatusText,
+                     "Installed, but the installation log could not be written: Uninstall will "
+                     "not be possible");
+            HostShowStatus(window);
+            MessageBoxA(window, StatusText, CAPTION_NOTIFY, MB_OK | MB_ICONWARNING);
+            break;
+        default:
+            break;
+        }
     }
-    EnableWindow(uninstall, TRUE);
+    // Uninstall is offered exactly when there is a log to act on.
+    EnableWindow(uninstall, FindInstallLog());
 }
 
 static void EndMainWindow(HWND window)
@@ -125,10 +178,16 @@ INT_PTR CALLBACK MainDialogProc(HWND window, UINT message, WPARAM wParam, LPARAM
     case WM_COMMAND:
         switch (LOWORD(wParam)) {
         case IDC_DESTINATION:
-            if (HIWORD(wParam) != EN_KILLFOCUS)
+            switch (HIWORD(wParam)) {
+            case EN_KILLFOCUS:
+                CheckDestinationSpace(window);
+                return TRUE;
+            case EN_CHANGE:
+                UpdateInstallButton(window);
+                return TRUE;
+            default:
                 return FALSE;
-            CheckDestinationSpace(window);
-            return TRUE;
+            }
         case IDC_INSTALL:
             InstallCommand(window);
             return TRUE;

@@ -81,12 +81,11 @@ int main(int argc, char **argv)
     if (!ReserveEntryTables())
         return 1;
     CopyText(SourceDir, sizeof SourceDir, ".");
-    JoinPath(LogPath, sizeof LogPath, SourceDir, LOG_FILE_NAME);
+    PrepareLogPlaces();
     if (argc == 4 && strcmp(argv[1], "install") == 0)
         return Install(argv[2], argv[3]);
     if (argc == 4 && strcmp(argv[1], "log") == 0) {
-        if (!CopyText(SourceDir, sizeof SourceDir, argv[3]) ||
-            !JoinPath(LogPath, sizeof LogPath, SourceDir, LOG_FILE_NAME))
+        if (!CopyText(SourceDir, sizeof SourceDir, argv[3]) || !PrepareLogPlaces())
             return 1;
         return LogCycle(atol(argv[2]), argv[3]);
     }

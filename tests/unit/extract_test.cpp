@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <set>
 #include <string>
 
@@ -47,11 +48,12 @@ protected:
         MakeDirs(Release);
         MakeDirs(Destination);
         ASSERT_TRUE(CopyText(SourceDir, sizeof SourceDir, Release.c_str()));
-        ASSERT_TRUE(JoinPath(LogPath, sizeof LogPath, SourceDir, LOG_FILE_NAME));
+        ASSERT_TRUE(PrepareLogPlaces());
         memset(&SetupSettings, 0, sizeof SetupSettings);
         CopyText(SetupSettings.DestinationPath, sizeof SetupSettings.DestinationPath,
                  Destination.c_str());
-        SetupSettings.ExpectedFileCount = 77;
+        // No file count: the run cannot tell a cut set (see the outcome tests).
+        SetupSettings.ExpectedFileCount = 0;
     }
 
     void AddContent(const std::string &name, const std::string &data)
@@ -95,6 +97,7 @@ TEST_F(Extraction, SingleVolumeWithNestedDirectories)
     AddContent("a/side.txt", "side");
     Pack("one.rar");
     Recorder.DeleteArchives = true;
+    SetupSettings.ExpectedFileCount = 3;
 
     ASSERT_EQ(Install("one.rar"), 1);
 
@@ -103,7 +106,7 @@ TEST_F(Extraction, SingleVolumeWithNestedDirectories)
     EXPECT_EQ(Recorder.Statuses.front(), "Installing");
     EXPECT_EQ(Recorder.Statuses.back(), "Processing file: [ " + Release + "/one.rar ]");
     EXPECT_EQ(Recorder.ProgressSteps, (std::vector<long>{1, 2, 3}));
-    EXPECT_EQ(Recorder.ProgressSets, std::vector<long>{77}); // the full bar
+    EXPECT_EQ(Recorder.ProgressSets, std::vector<long>{3}); // the full bar
     EXPECT_TRUE(Recorder.Boxes.empty());
     EXPECT_EQ(Recorder.WaitCursor, 0);
     EXPECT_FALSE(Exists(Release + "/one.rar")); // deleted after the log
@@ -220,13 +223,6 @@ void Damage(const std::string &path, const std::string &marker, int delta)
     WriteFile(path, data);
 }
 
-struct ErrorCase {
-    const char *Name;
-    int Result;
-    std::string Message;
-    bool WritesLog;
-};
-
 TEST_F(Extraction, ReportsEveryFailureAndNeverSucceedsSilently)
 {
     AddContent("a/first.txt", "first file");
@@ -239,20 +235,19 @@ TEST_F(Extraction, ReportsEveryFailureAndNeverSucceedsSilently)
         const char *Name;
         std::function<void()> Prepare;
         std::string Message;
-        bool WritesLog;
     } cases[] = {
-        {"missing archive", [&] { unlink(archive.c_str()); }, "Cannot open " + archive, false},
-        {"empty file", [&] { WriteFile(archive, ""); }, archive + " is not RAR archive", false},
-        {"text file", [&] { WriteFile(archive, "just text\n"); }, archive + " is not RAR archive", false},
+        {"missing archive", [&] { unlink(archive.c_str()); }, "Cannot open " + archive},
+        {"empty file", [&] { WriteFile(archive, ""); }, archive + " is not RAR archive"},
+        {"text file", [&] { WriteFile(archive, "just text\n"); }, archive + " is not RAR archive"},
         {"directory", [&] { MakeDirs(archive); },
-         "Cannot open " + archive + ": read error (unrar error 18)", false},
+         "Cannot open " + archive + ": read error (unrar error 18)"},
         {"damaged data", [&] { WriteFile(archive, good); Damage(archive, "second file", 3); },
-         "CRC error", true},
+         "CRC error"},
         {"damaged file header", [&] { WriteFile(archive, good); Damage(archive, "a/first.txt", 0); },
-         "File header broken", true},
+         "File header broken"},
         {"destination is a file",
          [&] { WriteFile(archive, good); Shell("rm -rf " + Quote(Destination)); WriteFile(Destination, "x"); },
-         "File create error", false},
+         "File create error"},
     };
     for (auto &c : cases) {
         SCOPED_TRACE(c.Name);
@@ -265,7 +260,12 @@ TEST_F(Extraction, ReportsEveryFailureAndNeverSucceedsSilently)
         EXPECT_EQ(Recorder.Boxes[0].Text, c.Message);
         EXPECT_EQ(Recorder.Boxes[0].Caption, CAPTION_UNRAR_ERROR);
         EXPECT_EQ(Recorder.Statuses.back(), c.Message);
-        EXPECT_EQ(Exists(LogPath), c.WritesLog);
+        // A log exactly when something was extracted before the failure
+        // (the archive's order decides which entry comes first).
+        EXPECT_EQ(Exists(LogPath), FileCount == -1);
+        if (!Exists(LogPath)) {
+            EXPECT_EQ(FileCount + DirCount, 0);
+        }
         EXPECT_EQ(Recorder.WaitCursor, 0);
         EXPECT_TRUE(Recorder.ProgressSets.empty()); // never the full bar
         Shell("rm -rf " + Quote(archive));
@@ -300,7 +300,7 @@ TEST_F(Extraction, PasswordProtectedArchiveIsReported)
     ASSERT_EQ(Recorder.Boxes.size(), 1u);
     EXPECT_NE(Recorder.Boxes[0].Text.find("unrar error 22"), std::string::npos)
         << Recorder.Boxes[0].Text;
-    EXPECT_TRUE(Exists(LogPath));
+    EXPECT_FALSE(Exists(LogPath)); // nothing extracted, nothing recorded
 }
 
 TEST_F(Extraction, SetOpenedFromItsSecondVolumeIsAFailure)
@@ -349,6 +349,127 @@ TEST_F(Extraction, RefusesNamesThatWouldLeaveTheDestination)
     EXPECT_NE(Recorder.Boxes[0].Text.find("name too long"), std::string::npos);
     EXPECT_FALSE(Exists(Destination + "/" + longDir + "/" + longDir));
     EXPECT_EQ(ReadFile(LogPath).find(longDir), std::string::npos);
+}
+
+// The logged names of a section, in log order.
+std::vector<std::string> Logged(const char *section)
+{
+    Profile log;
+    std::vector<std::string> names;
+    if (!ProfileLoad(&log, LogPath))
+        return names;
+    for (int n = 0;; n++) {
+        char value[KVET_PATH_SIZE];
+        ProfileGetString(&log, section, std::to_string(n).c_str(), "", value, sizeof value);
+        if (!value[0])
+            break;
+        names.push_back(value);
+    }
+    ProfileFree(&log);
+    return names;
+}
+
+// Names the library would write renamed, or not at all: each is refused,
+// after the entry archived before it was extracted and logged.
+TEST_F(Extraction, RefusesWhatTheLibraryWouldNotWriteAsNamed)
+{
+    const struct {
+        std::vector<std::string> Names; // archived in this order after "first.txt"
+        std::string Refused;
+        std::string Reason;
+    } cases[] = {
+        {{"CON.txt"}, "CON.txt", "device name Windows reserves"},
+        {{"sub/lpt3"}, "sub/lpt3", "device name Windows reserves"},
+        {{"aux/x.txt"}, "aux/x.txt", "device name Windows reserves"},
+        {{"dir /f.txt"}, "dir /f.txt", "trailing dot or blank, which Windows drops"},
+        {{"tail."}, "tail.", "trailing dot or blank, which Windows drops"},
+        {{"a?b"}, "a?b", "character Windows does not allow in names"},
+        {{"x|y.txt"}, "x|y.txt", "character Windows does not allow in names"},
+        {{"link"}, "link", "symbolic link"},
+        {{"Read.me", "sub/x", "READ.ME"}, "READ.ME",
+         "same path as an earlier entry (Windows ignores case)"},
+        {{"sub/x", "SUB\\X"}, "SUB\\X", "same path as an earlier entry (Windows ignores case)"},
+    };
+    AddContent("first.txt", "first");
+    AddContent("sub/x", "x");
+    for (const auto &c : cases) {
+        for (const std::string &name : c.Names) {
+            if (name == "link")
+                ASSERT_EQ(symlink("first.txt", (Content + "/link").c_str()), 0);
+            else if (name != "sub/x")
+                AddContent(name, "from " + name);
+        }
+    }
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Refused);
+        Shell("rm -rf " + Quote(Destination) + " " + Quote(Release) + "/*");
+        MakeDirs(Destination);
+        ResetRecorder();
+        std::string names = Quote("first.txt");
+        for (const std::string &name : c.Names)
+            names += " " + Quote(name);
+        // Listed files keep the command line's order; -ol stores links.
+        ASSERT_EQ(Shell("cd " + Quote(Content) + " && rar a -idq -m0 -ol " +
+                        Quote(Release + "/set.rar") + " " + names + " >/dev/null"),
+                  0);
+
+        EXPECT_EQ(Install("set.rar"), 0);
+        ASSERT_EQ(Recorder.Boxes.size(), 1u);
+        EXPECT_EQ(Recorder.Boxes[0].Text, "Refused archive entry " + c.Refused + ": " + c.Reason);
+        std::vector<std::string> before = {"first.txt"};
+        before.insert(before.end(), c.Names.begin(), c.Names.end() - 1);
+        EXPECT_EQ(Logged("Files"), before);
+        EXPECT_FALSE(Exists(Destination + "/" + c.Refused));
+        for (const std::string &name : before)
+            EXPECT_EQ(ReadFile(Destination + "/" + name), ReadFile(Content + "/" + name)) << name;
+    }
+}
+
+// The destination and the names reach the library wide: nothing passes
+// through another code page on the way to the disk or the log.
+TEST_F(Extraction, NamesOutsideAsciiAreWrittenAndLoggedExactly)
+{
+    ASSERT_TRUE(Utf8Locale);
+    Destination = Dir / "DÉST ünd Ziel";
+    MakeDirs(Destination);
+    ASSERT_TRUE(CopyText(SetupSettings.DestinationPath, sizeof SetupSettings.DestinationPath,
+                         Destination.c_str()));
+    AddContent("Über.txt", "umlaut");
+    AddContent("Ordner ß/naïve – 日本.txt", "mixed");
+    Pack("names.rar");
+
+    ASSERT_EQ(Install("names.rar"), 1) << (Recorder.Boxes.empty() ? "" : Recorder.Boxes[0].Text);
+    EXPECT_EQ(ListTree(Destination), ListTree(Content));
+    EXPECT_EQ(ReadFile(Destination + "/Ordner ß/naïve – 日本.txt"), "mixed");
+    std::vector<std::string> files = Logged("Files");
+    std::sort(files.begin(), files.end());
+    EXPECT_EQ(files, (std::vector<std::string>{"Ordner ß/naïve – 日本.txt", "Über.txt"}));
+    EXPECT_EQ(Logged("Dirs"), std::vector<std::string>{"Ordner ß"});
+    EXPECT_EQ(Logged("BaseDir"), std::vector<std::string>{Destination});
+    RunUninstall(NULL);
+    EXPECT_TRUE(ListTree(Destination).empty());
+}
+
+// In a locale without those characters (as an ANSI code page without
+// them), such a name could not be logged as written: refused.
+TEST_F(Extraction, RefusesNamesTheCodePageCannotHold)
+{
+    AddContent("a.txt", "a");
+    AddContent("Über.txt", "umlaut");
+    ASSERT_EQ(Shell("cd " + Quote(Content) + " && rar a -idq -m0 " + Quote(Release + "/set.rar") +
+                    " a.txt Über.txt >/dev/null"),
+              0);
+    setlocale(LC_ALL, "C");
+    int result = Install("set.rar");
+    setlocale(LC_ALL, "C.UTF-8");
+
+    EXPECT_EQ(result, 0);
+    ASSERT_EQ(Recorder.Boxes.size(), 1u);
+    EXPECT_NE(Recorder.Boxes[0].Text.find(": characters outside the ANSI code page"),
+              std::string::npos)
+        << Recorder.Boxes[0].Text;
+    EXPECT_EQ(Logged("Files"), std::vector<std::string>{"a.txt"});
+    EXPECT_EQ(ListTree(Destination), std::vector<std::string>{"a.txt"});
 }
 
 TEST(EntryPaths, EqualAsWindowsComparesNames)
@@ -460,24 +581,21 @@ TEST(ErrorTables, EveryCodeHasItsMessageAndLogRule)
     const struct {
         int Code;
         const char *Message;
-        int WritesLog;
     } extract[] = {
-        {12, "CRC error", 1},
-        {13, "Bad volume", 1},
-        {14, "Unknown archive format", 1},
-        {15, "Volume open error", 1},
-        {16, "File create error", 0},
-        {17, "File close error", 1},
-        {18, "Read error", 1},
-        {19, "Write error", 1},
-        {21, "Extraction failed: unknown error (unrar error 21)", 1},
-        {24, "Extraction failed: wrong password (unrar error 24)", 1},
+        {12, "CRC error"},
+        {13, "Bad volume"},
+        {14, "Unknown archive format"},
+        {15, "Volume open error"},
+        {16, "File create error"},
+        {17, "File close error"},
+        {18, "Read error"},
+        {19, "Write error"},
+        {21, "Extraction failed: unknown error (unrar error 21)"},
+        {24, "Extraction failed: wrong password (unrar error 24)"},
     };
     for (const auto &c : extract) {
-        int writesLog = -1;
-        ExtractErrorMessage(c.Code, text, sizeof text, &writesLog);
+        ExtractErrorMessage(c.Code, text, sizeof text);
         EXPECT_STREQ(text, c.Message) << c.Code;
-        EXPECT_EQ(writesLog, c.WritesLog) << c.Code;
     }
 }
 

@@ -33,7 +33,7 @@ protected:
         MakeDirs(Release);
         MakeDirs(Destination);
         CopyText(SourceDir, sizeof SourceDir, Release.c_str());
-        JoinPath(LogPath, sizeof LogPath, SourceDir, LOG_FILE_NAME);
+        ASSERT_TRUE(PrepareLogPlaces());
         CopyText(SetupSettings.DestinationPath, sizeof SetupSettings.DestinationPath,
                  Destination.c_str());
     }

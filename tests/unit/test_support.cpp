@@ -26,6 +26,8 @@ ScratchDir::ScratchDir()
     if (!mkdtemp(buffer.data()))
         throw std::runtime_error("mkdtemp failed");
     Path = buffer.data();
+    // The fallback place of installation logs, per test, never the home.
+    setenv("LOCALAPPDATA", (Path + "/localappdata").c_str(), 1);
 }
 
 ScratchDir::~ScratchDir()

@@ -53,7 +53,7 @@ int main(int argc, char **argv)
         return 1;
     }
     if (!ReserveEntryTables() || !GetCurrentDirectoryA(sizeof SourceDir, SourceDir) ||
-        !JoinPath(LogPath, sizeof LogPath, SourceDir, LOG_FILE_NAME))
+        !PrepareLogPlaces())
         return 2;
     CopyText(SetupSettings.DestinationPath, sizeof SetupSettings.DestinationPath, argv[2]);
 

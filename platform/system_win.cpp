@@ -1,0 +1,85 @@
+// Win32 side of the platform's folders, full paths and hashing.
+#include "platform/platform.h"
+
+#include <windows.h>
+#include <bcrypt.h>
+#include <shlobj.h>
+#include <string.h>
+
+// Copies a whole text or fails; the platform layer sits below the text
+// helpers and keeps its own bounded copy.
+static int CopyWhole(char *buffer, size_t size, const char *text)
+{
+    size_t length = strlen(text);
+    if (length >= size)
+        return 0;
+    memcpy(buffer, text, length + 1);
+    return 1;
+}
+
+int PlatformLocalDataFolder(char *buffer, size_t size)
+{
+    char folder[MAX_PATH];
+    if (FAILED(SHGetFolderPathA(NULL, CSIDL_LOCAL_APPDATA | CSIDL_FLAG_CREATE, NULL,
+                                SHGFP_TYPE_CURRENT, folder)))
+        return 0;
+    return CopyWhole(buffer, size, folder);
+}
+
+int PlatformIsFolder(const char *path)
+{
+    DWORD attributes = GetFileAttributesA(path);
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+void PlatformCreateFoldersFor(const char *path)
+{
+    char partial[KVET_PATH_SIZE];
+    if (!CopyWhole(partial, sizeof partial, path))
+        return;
+    // Each prefix that ends before a separator, walked by characters so that
+    // a double-byte character ending in 0x5C is not taken for one.
+    for (char *p = partial; *p; p = CharNextA(p)) {
+        if ((*p == '\\' || *p == '/') && p > partial && p[-1] != ':') {
+            char kept = *p;
+            *p = '\0';
+            CreateDirectoryA(partial, NULL);
+            *p = kept;
+        }
+    }
+}
+
+int PlatformFullPath(const char *path, char *buffer, size_t size)
+{
+    DWORD length = GetFullPathNameA(path, (DWORD)size, buffer, NULL);
+    return length != 0 && length < size;
+}
+
+int PlatformSha256(const void *data, size_t size, unsigned char digest[32])
+{
+    BCRYPT_ALG_HANDLE algorithm = NULL;
+    BCRYPT_HASH_HANDLE hash = NULL;
+    int ok = BCRYPT_SUCCESS(BCryptOpenAlgorithmProvider(&algorithm, BCRYPT_SHA256_ALGORITHM, NULL, 0)) &&
+             BCRYPT_SUCCESS(BCryptCreateHash(algorithm, &hash, NULL, 0, NULL, 0, 0)) &&
+             BCRYPT_SUCCESS(BCryptHashData(hash, (PUCHAR)data, (ULONG)size, 0)) &&
+             BCRYPT_SUCCESS(BCryptFinishHash(hash, digest, 32, 0));
+    if (hash)
+        BCryptDestroyHash(hash);
+    if (algorithm)
+        BCryptCloseAlgorithmProvider(algorithm, 0);
+    return ok;
+}
+
+int PlatformPathDigest(const char *path, unsigned char digest[32])
+{
+    char full[KVET_PATH_SIZE];
+    WCHAR wide[KVET_PATH_SIZE];
+    if (!PlatformFullPath(path, full, sizeof full))
+        return 0;
+    int length = MultiByteToWideChar(CP_ACP, 0, full, -1, wide, KVET_PATH_SIZE);
+    if (length <= 0)
+        return 0;
+    // Windows compares names without regard to case: fold them alike.
+    CharUpperBuffW(wide, (DWORD)(length - 1));
+    return PlatformSha256(wide, (size_t)(length - 1) * sizeof(WCHAR), digest);
+}

@@ -1,0 +1,245 @@
+// What a run reports against what happened: a set cut short, the log of a
+// run that extracted something (and only of such a run), and the two
+// places a log can go.
+#include <gtest/gtest.h>
+
+#include <sys/mount.h>
+#include <unistd.h>
+
+#include <string>
+
+#include "common/state.h"
+#include "common/text.h"
+#include "install/extract.h"
+#include "install/install_log.h"
+#include "startup/startup.h"
+#include "tests/unit/host_recorder.h"
+#include "tests/unit/test_support.h"
+
+namespace {
+
+class RunOutcome : public ::testing::Test {
+protected:
+    ScratchDir Dir;
+    std::string Content, Release, Destination;
+
+    void SetUp() override
+    {
+        BindRealLibrary();
+        ResetRecorder();
+        ReleaseEntryTables();
+        ASSERT_TRUE(ReserveEntryTables());
+        Content = Dir / "content";
+        Release = Dir / "release";
+        Destination = Dir / "dest";
+        MakeDirs(Content);
+        MakeDirs(Release);
+        MakeDirs(Destination);
+        for (int i = 0; i < 6; i++)
+            WriteFile(Content + "/f" + std::to_string(i), Noise(3000, i));
+        memset(&SetupSettings, 0, sizeof SetupSettings);
+        CopyText(SetupSettings.DestinationPath, sizeof SetupSettings.DestinationPath,
+                 Destination.c_str());
+        UseRelease(Release);
+    }
+
+    void UseRelease(const std::string &dir)
+    {
+        ASSERT_TRUE(CopyText(SourceDir, sizeof SourceDir, dir.c_str()));
+        ASSERT_TRUE(PrepareLogPlaces());
+    }
+
+    static std::string Noise(size_t size, int seed)
+    {
+        std::string data(size, '\0');
+        unsigned state = 2654435761u * (unsigned)(seed + 1);
+        for (char &c : data) {
+            state = state * 1103515245u + 12345u;
+            c = (char)(state >> 16);
+        }
+        return data;
+    }
+
+    // Archives the named content files, stored, into dir/name.
+    void Pack(const std::string &dir, const std::string &name, const std::string &files,
+              const std::string &switches = "")
+    {
+        ASSERT_EQ(Shell("cd " + Quote(Content) + " && rar a -idq -m0 " + switches + " " +
+                        Quote(dir + "/" + name) + " " + files + " >/dev/null"),
+                  0);
+    }
+
+    // file, cut where the end block of the same archive holding fewer
+    // entries begins: exactly at an entry boundary, as a truncated copy or
+    // an interrupted download leaves it.
+    void CutLike(const std::string &file, const std::string &shorter)
+    {
+        std::string data = ReadFile(file);
+        size_t boundary = ReadFile(shorter).size() - 8; // the RAR5 end block
+        ASSERT_EQ(data.compare(0, boundary, ReadFile(shorter), 0, boundary), 0);
+        WriteFile(file, data.substr(0, boundary));
+    }
+
+    int Install(const std::string &archive)
+    {
+        return RunInstall(NULL, (Release + "/" + archive).c_str(), Destination.c_str());
+    }
+};
+
+TEST_F(RunOutcome, ASetCutAtAnEntryBoundaryIsNotASuccess)
+{
+    std::string scratch = Dir / "scratch";
+    MakeDirs(scratch);
+    struct {
+        const char *Name, *Switches, *First, *Last;
+    } sets[] = {
+        {"single archive", "", "one.rar", "one.rar"},
+        {"last volume", "-v10k", "set.part1.rar", "set.part2.rar"},
+    };
+    for (const auto &set : sets) {
+        SCOPED_TRACE(set.Name);
+        Shell("rm -rf " + Quote(Release) + "/* " + Quote(scratch) + "/* " + Quote(Destination) +
+              "/*");
+        ResetRecorder();
+        std::string base = std::string(set.First).substr(0, std::string(set.First).find('.'));
+        Pack(Release, base + ".rar", "f0 f1 f2 f3 f4 f5", set.Switches);
+        Pack(scratch, base + ".rar", "f0 f1 f2 f3 f4", set.Switches);
+        CutLike(Release + "/" + set.Last, scratch + "/" + set.Last);
+        SetupSettings.ExpectedFileCount = 6;
+        Recorder.DeleteArchives = true;
+
+        EXPECT_EQ(Install(set.First), RUN_FAILED);
+        ASSERT_EQ(Recorder.Boxes.size(), 1u);
+        EXPECT_EQ(Recorder.Boxes[0].Text,
+                  "The archive set ended early: 5 of 6 files were installed");
+        EXPECT_EQ(Recorder.Boxes[0].Caption, CAPTION_UNRAR_ERROR);
+        EXPECT_EQ(Recorder.Statuses.back(), Recorder.Boxes[0].Text);
+        EXPECT_TRUE(Recorder.ProgressSets.empty()); // never the full bar
+        // The partial installation can be removed, and the last volume is
+        // kept for another try.
+        std::string log = ReadFile(Release + "/Install.log");
+        EXPECT_NE(log.find("=f4\r\n"), std::string::npos) << log;
+        EXPECT_EQ(log.find("=f5\r\n"), std::string::npos) << log;
+        EXPECT_TRUE(Exists(Release + "/" + set.Last));
+    }
+}
+
+TEST_F(RunOutcome, FilesZeroOrAbsentCannotTellAndTheRegistryWaitsForACompleteSet)
+{
+    std::string scratch = Dir / "scratch";
+    MakeDirs(scratch);
+    Pack(Release, "one.rar", "f0 f1 f2 f3 f4 f5");
+    Pack(scratch, "one.rar", "f0 f1");
+    CutLike(Release + "/one.rar", scratch + "/one.rar");
+    CopyText(SetupSettings.RegistryCommand, sizeof SetupSettings.RegistryCommand, "regedit x");
+
+    SetupSettings.ExpectedFileCount = 0; // no count: nothing to compare with
+    EXPECT_EQ(Install("one.rar"), RUN_INSTALLED);
+    EXPECT_EQ(Recorder.Commands.size(), 1u);
+
+    ResetRecorder();
+    SetupSettings.ExpectedFileCount = 3;
+    EXPECT_EQ(Install("one.rar"), RUN_FAILED);
+    EXPECT_TRUE(Recorder.Commands.empty()); // no import after an incomplete set
+}
+
+TEST_F(RunOutcome, ARunThatExtractedNothingKeepsTheEarlierLog)
+{
+    Pack(Release, "good.rar", "f0 f1");
+    ASSERT_EQ(Install("good.rar"), RUN_INSTALLED);
+    std::string earlier = ReadFile(Release + "/Install.log");
+    ASSERT_NE(earlier.find("=f1"), std::string::npos);
+
+    // An encrypted archive fails before its first entry, and a create error
+    // on the first entry leaves nothing behind either.
+    Pack(Release, "locked.rar", "f2", "-psecret");
+    EXPECT_EQ(Install("locked.rar"), RUN_FAILED);
+    EXPECT_EQ(ReadFile(Release + "/Install.log"), earlier);
+
+    Shell("rm -rf " + Quote(Destination) + " && echo x >" + Quote(Destination));
+    EXPECT_EQ(Install("good.rar"), RUN_FAILED);
+    EXPECT_EQ(Recorder.Boxes.back().Text, "File create error");
+    EXPECT_EQ(ReadFile(Release + "/Install.log"), earlier);
+}
+
+TEST_F(RunOutcome, ACreateErrorMidSetStillLogsWhatWasWritten)
+{
+    Pack(Release, "set.rar", "f0 f1 f2");
+    // A folder where the second file goes: the library cannot create it.
+    MakeDirs(Destination + "/f1");
+    WriteFile(Destination + "/f1/keep", "the user's");
+    EXPECT_EQ(Install("set.rar"), RUN_FAILED);
+    EXPECT_EQ(Recorder.Boxes.back().Text, "File create error");
+    std::string log = ReadFile(Release + "/Install.log");
+    EXPECT_NE(log.find("0=f0\r\n"), std::string::npos) << log;
+    EXPECT_EQ(log.find("f1"), std::string::npos) << log;
+}
+
+// A read-only release directory (a disc, a write-protected share): a
+// read-only mount refuses even root.
+class ReadOnlyRelease : public RunOutcome {
+protected:
+    void TearDown() override { umount(Release.c_str()); }
+
+    bool MountReadOnly()
+    {
+        Pack(Release, "one.rar", "f0 f1");
+        std::string copy = ReadFile(Release + "/one.rar");
+        if (mount("none", Release.c_str(), "tmpfs", 0, NULL) != 0)
+            return false;
+        WriteFile(Release + "/one.rar", copy);
+        return mount(NULL, Release.c_str(), NULL, MS_REMOUNT | MS_RDONLY, NULL) == 0;
+    }
+};
+
+TEST_F(ReadOnlyRelease, TheLogGoesToTheFallbackPlaceAndIsFoundThere)
+{
+    if (!MountReadOnly())
+        GTEST_SKIP() << "no read-only mount here (needs root)";
+    ASSERT_FALSE(FindInstallLog());
+    EXPECT_EQ(Install("one.rar"), RUN_INSTALLED);
+    EXPECT_FALSE(Exists(Release + "/Install.log"));
+    ASSERT_TRUE(Exists(FallbackLogPath));
+    EXPECT_NE(ReadFile(FallbackLogPath).find("=f1"), std::string::npos);
+    // Named after the release directory, in the user's local data.
+    std::string fallback = FallbackLogPath;
+    EXPECT_EQ(fallback.rfind(std::string(getenv("LOCALAPPDATA")) + "/KVET/logs/", 0), 0u);
+    EXPECT_EQ(fallback.size() - fallback.rfind('/') - 1, 64u + 4u);
+
+    // A later start finds it; a later run that can write in the release
+    // directory takes the log there and drops the fallback's.
+    CopyText(LogPath, sizeof LogPath, "");
+    EXPECT_TRUE(FindInstallLog());
+    EXPECT_STREQ(LogPath, FallbackLogPath);
+    std::string copy = ReadFile(Release + "/one.rar");
+    ASSERT_EQ(umount(Release.c_str()), 0);
+    WriteFile(Release + "/one.rar", copy);
+    EXPECT_EQ(Install("one.rar"), RUN_INSTALLED);
+    EXPECT_TRUE(Exists(Release + "/Install.log"));
+    EXPECT_FALSE(Exists(FallbackLogPath));
+    EXPECT_TRUE(FindInstallLog());
+    EXPECT_STREQ(LogPath, ReleaseLogPath);
+    mount("none", Release.c_str(), "tmpfs", 0, NULL); // for TearDown
+}
+
+TEST_F(ReadOnlyRelease, WithNoPlaceForALogTheSuccessSaysSo)
+{
+    if (!MountReadOnly())
+        GTEST_SKIP() << "no read-only mount here (needs root)";
+    // The local data folder is a file: no fallback either.
+    WriteFile(Dir / "localappdata", "not a folder");
+    EXPECT_EQ(Install("one.rar"), RUN_INSTALLED_WITHOUT_LOG);
+    EXPECT_EQ(ReadFile(Destination + "/f1"), Noise(3000, 1));
+    EXPECT_FALSE(FindInstallLog());
+}
+
+TEST_F(RunOutcome, AFolderNamedLikeTheLogSendsItToTheFallback)
+{
+    Pack(Release, "one.rar", "f0");
+    MakeDirs(Release + "/Install.log");
+    EXPECT_EQ(Install("one.rar"), RUN_INSTALLED);
+    EXPECT_TRUE(FindInstallLog());
+    EXPECT_STREQ(LogPath, FallbackLogPath);
+}
+
+} // namespace
