@@ -11,28 +11,17 @@
 
 const char *WindowsNameProblem(const std::string &name)
 {
-    static const char *const devices[] = {"con", "prn", "aux", "nul"};
-    if (name.empty())
-        return "empty name";
+    // A release cannot know the code page of the machine it lands on.
     for (char c : name) {
         unsigned char byte = (unsigned char)c;
         if (byte < 0x20 || byte >= 0x7f)
             return "a character outside printable ASCII, which the installer's ANSI code page "
                    "may not hold";
-        if (strchr("\\:*?\"<>|", c))
-            return "a character Windows does not allow in file names";
+        if (c == '\\')
+            return "a backslash, which Windows does not allow in a name";
     }
-    if (name.back() == '.' || name.back() == ' ')
-        return "a trailing dot or blank, which Windows drops";
-    // A device name stays one whatever extension follows.
-    std::string stem = LowerCase(name.substr(0, name.find('.')));
-    for (const char *device : devices)
-        if (stem == device)
-            return "a device name Windows reserves";
-    if (stem.size() == 4 && (stem.compare(0, 3, "com") == 0 || stem.compare(0, 3, "lpt") == 0) &&
-        stem[3] >= '1' && stem[3] <= '9')
-        return "a device name Windows reserves";
-    return NULL;
+    // Otherwise the installer's own rule, so that it accepts what is packed.
+    return ComponentNameProblem(name.data(), name.size(), NULL);
 }
 
 std::string ArchiveBaseFromName(const std::string &name)
