@@ -50,3 +50,11 @@ void FormatHex(const unsigned char *bytes, size_t size, char *hex)
     }
     hex[2 * size] = '\0';
 }
+
+char *TrailingSeparator(char *text, char sep, LeadByteTest isLeadByte)
+{
+    char *last = NULL;
+    for (char *p = text; *p; p = (char *)NextCharacter(p, isLeadByte))
+        last = p;
+    return last && *last == sep ? last : NULL;
+}

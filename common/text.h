@@ -46,6 +46,11 @@ inline const char *NextCharacter(const char *text, LeadByteTest isLeadByte)
     return text + 1;
 }
 
+// The last whole character of text when it is the separator sep, else
+// NULL: walked from the start, so that a second byte 0x5C of a double-byte
+// character is never taken for a backslash.
+char *TrailingSeparator(char *text, char sep, LeadByteTest isLeadByte);
+
 // Writes size bytes as 2 * size lower-case hex digits and a terminator
 // into hex (at least 2 * size + 1 bytes).
 void FormatHex(const unsigned char *bytes, size_t size, char *hex);

@@ -6,6 +6,7 @@
 
 #include "common/state.h"
 #include "common/text.h"
+#include "platform/codepage.h"
 #include "platform/platform.h"
 #include "startup/settings.h"
 
@@ -18,9 +19,9 @@ int PrepareStartup(char *error, size_t errorSize)
     }
     // A drive root loses its backslash ("C:"), so every joined path has one
     // separator; a root that would become empty keeps its separator.
-    size_t length = strlen(directory);
-    if (length > 1 && directory[length - 1] == PATH_SEPARATOR)
-        directory[length - 1] = '\0';
+    char *trailing = TrailingSeparator(directory, PATH_SEPARATOR, PlatformIsLeadByte);
+    if (trailing && trailing > directory)
+        *trailing = '\0';
     if (!CopyText(SourceDir, sizeof SourceDir, directory)) {
         FormatText(error, errorSize,
                    "The installer's directory path is too long (%zu characters, at most %zu): %s",

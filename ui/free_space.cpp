@@ -3,6 +3,8 @@
 
 #include <string.h>
 
+#include "common/text.h"
+#include "platform/codepage.h"
 #include "platform/platform.h"
 
 long FreeMegabytesFromGeometry(unsigned long sectorsPerCluster, unsigned long bytesPerSector,
@@ -37,9 +39,9 @@ void DestinationDriveRoot(const char *destination, const char *currentDirectory,
 
 int DropTrailingBackslash(char *path)
 {
-    size_t length = strlen(path);
-    if (length == 0 || path[length - 1] != '\\')
+    char *trailing = TrailingSeparator(path, '\\', PlatformIsLeadByte);
+    if (!trailing)
         return 0;
-    path[length - 1] = '\0';
+    *trailing = '\0';
     return 1;
 }

@@ -2,8 +2,13 @@
 // title bar's hot zones and the pacing of progress drawing.
 #include <gtest/gtest.h>
 
+#include <stdlib.h>
+#include <unistd.h>
+
 #include <string>
 
+#include "common/text.h"
+#include "ui/destination.h"
 #include "ui/free_space.h"
 #include "ui/nfo_text.h"
 #include "ui/progress_pacing.h"
@@ -114,6 +119,73 @@ TEST(ProgressPacing, TheRangeTakesTheWholeCount)
     for (const auto &row : rows)
         EXPECT_EQ(ProgressRangeMax(row.Expected), row.RangeMax) << row.Expected;
     EXPECT_EQ(ProgressPixels(35000, ProgressRangeMax(70000), 300), 150);
+}
+
+} // namespace
+
+namespace {
+
+int IsLeadByte932(unsigned char byte)
+{
+    return (byte >= 0x81 && byte <= 0x9f) || (byte >= 0xe0 && byte <= 0xfc);
+}
+
+TEST(Separators, TheLastWholeCharacterDecides)
+{
+    // 0x95 0x5C is one character in code page 932 that ends in the byte of
+    // a backslash.
+    const struct {
+        const char *Text;
+        bool Code932, Trailing;
+    } rows[] = {
+        {"C:\\Games\\", false, true},
+        {"C:\\Games", false, false},
+        {"C:\\\x95\x5c", true, false},
+        {"C:\\\x95\x5c\\", true, true},
+        {"C:\\\x95\x5c", false, true}, // a single-byte page sees a backslash
+        {"", false, false},
+    };
+    for (const auto &row : rows) {
+        std::string text = row.Text;
+        char *found = TrailingSeparator(&text[0], '\\', row.Code932 ? IsLeadByte932 : NULL);
+        EXPECT_EQ(found != NULL, row.Trailing) << row.Text;
+    }
+}
+
+TEST(Destination, IsWhatTheUserMeant)
+{
+    const char *current = getcwd(NULL, 0);
+    const std::string here = current;
+    free((void *)current);
+    const struct {
+        const char *Typed;
+        DestinationResult Result;
+        std::string Full;
+    } rows[] = {
+        {"/games/demo", DESTINATION_OK, "/games/demo"},
+        {"/games/demo ", DESTINATION_OK, "/games/demo"},   // the library drops the blank
+        {"/games. /demo.. /x", DESTINATION_OK, "/games/demo/x"},
+        {"/games/demo/", DESTINATION_OK, "/games/demo"},
+        {"/games/ /demo", DESTINATION_OK, "/games/demo"},
+        {"/games/../demo", DESTINATION_OK, "/games/../demo"}, // dots that mean folders stay
+        {"relative/dir", DESTINATION_OK, here + "/relative/dir"},
+        {"C:", DESTINATION_OK, here + "/C:\\"}, // the drive's root, not its current folder
+        {"", DESTINATION_EMPTY, ""},
+        {"   ", DESTINATION_EMPTY, ""},
+        {" / . /", DESTINATION_EMPTY, ""},
+        {"/", DESTINATION_EMPTY, ""},
+    };
+    for (const auto &row : rows) {
+        char out[260] = "unchanged";
+        EXPECT_EQ(NormalizeDestination(row.Typed, out, sizeof out, NULL), row.Result)
+            << "\"" << row.Typed << "\"";
+        if (row.Result == DESTINATION_OK) {
+            EXPECT_EQ(std::string(out), row.Full) << "\"" << row.Typed << "\"";
+        }
+    }
+    std::string tooLong = "/" + std::string(300, 'x');
+    char out[260];
+    EXPECT_EQ(NormalizeDestination(tooLong.c_str(), out, sizeof out, NULL), DESTINATION_TOO_LONG);
 }
 
 } // namespace
