@@ -427,8 +427,8 @@ static void ScenarioReinstallQuestion(const Options &o)
     CloseInstaller(&s);
 }
 
-// The first volume is not a RAR archive: an error box, no success, and
-// Uninstall enabled all the same; pressing it finds nothing to remove.
+// The first volume is not a RAR archive: an error box, no success, and no
+// log, so Uninstall stays disabled.
 static void ScenarioBadArchive(const Options &o)
 {
     Session s;
@@ -441,11 +441,9 @@ static void ScenarioBadArchive(const Options &o)
                       &box)) {
             ControlText(s, IDC_STATUS, text, sizeof text);
             CheckText("status repeats the error", text, expected);
-            if (AnswerBox(box, IDOK)) {
-                CheckEnabled(s, IDC_UNINSTALL, true,
-                             "Uninstall is enabled after the failed installation");
-                Uninstall(s);
-            }
+            if (AnswerBox(box, IDOK))
+                CheckEnabled(s, IDC_UNINSTALL, false,
+                             "Uninstall stays disabled after a run that extracted nothing");
         }
     }
     CloseInstaller(&s);
