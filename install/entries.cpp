@@ -200,11 +200,13 @@ static uint32_t AppendFolded(const wchar_t *name, size_t length, size_t *size)
 EntryPathNote NoteEntryPath(const wchar_t *name)
 {
     size_t length = wcslen(name);
-    // Room for five bytes a character (32 bits in sevens); starts are 32
-    // bits, and a pool of four thousand million bytes is as much as none.
-    size_t most = 5 * length + 1;
-    if (length > (UINT32_MAX - 1) / 5 || most >= UINT32_MAX - 1 - FoldedUsed)
+    // Room for five bytes a character (32 bits in sevens). A pool past a
+    // gigabyte counts as no memory: its size never wraps, even in 32 bits,
+    // and every start fits a slot.
+    const size_t poolLimit = (size_t)1 << 30;
+    if (length >= poolLimit / 5 || 5 * length + 1 > poolLimit - FoldedUsed)
         return ENTRY_PATH_NO_MEMORY;
+    size_t most = 5 * length + 1;
     if (FoldedRoom - FoldedUsed < most) {
         size_t room = FoldedRoom ? FoldedRoom : 16384;
         while (room - FoldedUsed < most)
