@@ -55,6 +55,10 @@ PlatformRemoval PlatformRemoveFolder(const char *path);
 int PlatformDiskGeometry(const char *root, unsigned long *sectorsPerCluster,
                          unsigned long *bytesPerSector, unsigned long *freeClusters);
 
+// Bytes free to this user at a root (a drive's, or a share's
+// "\\server\share\"). Returns 1 on success.
+int PlatformFreeBytes(const char *root, unsigned long long *bytes);
+
 // Full command that starts the system's Registry Editor (without arguments),
 // quoted if needed. Returns 1 on success.
 int PlatformRegistryEditor(char *buffer, size_t size);

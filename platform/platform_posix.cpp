@@ -134,6 +134,15 @@ int PlatformDiskGeometry(const char *root, unsigned long *sectorsPerCluster,
     return 1;
 }
 
+int PlatformFreeBytes(const char *root, unsigned long long *bytes)
+{
+    struct statvfs info;
+    if (statvfs(root, &info) != 0)
+        return 0;
+    *bytes = (unsigned long long)info.f_bavail * info.f_frsize;
+    return 1;
+}
+
 int PlatformRegistryEditor(char *buffer, size_t size)
 {
     // There is no Registry Editor here; the command is only ever recorded.

@@ -177,6 +177,15 @@ int PlatformDiskGeometry(const char *root, unsigned long *sectorsPerCluster,
     return 1;
 }
 
+int PlatformFreeBytes(const char *root, unsigned long long *bytes)
+{
+    ULARGE_INTEGER available;
+    if (!GetDiskFreeSpaceExA(root, &available, NULL, NULL))
+        return 0;
+    *bytes = available.QuadPart;
+    return 1;
+}
+
 int PlatformRegistryEditor(char *buffer, size_t size)
 {
     // Named by full path: a bare "regedit.exe" is searched for in the

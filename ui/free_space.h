@@ -4,19 +4,32 @@
 
 #include <stddef.h>
 
+#include "platform/platform.h"
+
 // Free units of 1,000,000 bytes: the product of the geometry is formed in
 // 64 bits, and a count past the largest 32-bit value is shown as that value.
 long FreeMegabytesFromGeometry(unsigned long sectorsPerCluster, unsigned long bytesPerSector,
                                unsigned long freeClusters);
 
-// Free megabytes of the drive whose root is given; 0 when the root names no
-// drive the platform can measure.
+// The same from a count of free bytes.
+long FreeMegabytesFromBytes(unsigned long long bytes);
+
+// Free megabytes of the drive or share whose root is given; 0 when the root
+// names nothing the platform can measure.
 long ComputeFreeMegabytes(const char *root);
 
-// The drive root of a destination: its first three characters. With
-// currentDirectory non-NULL, a root that starts with a backslash (a path on
-// the current drive) takes the first three characters of that directory.
-void DestinationDriveRoot(const char *destination, const char *currentDirectory, char root[4]);
+// The room DestinationDriveRoot needs: a share's root is a path.
+#define DRIVE_ROOT_SIZE KVET_PATH_SIZE
+
+// The root a destination's free space is measured at: "\\server\share\" for a
+// path on a share, else its first three characters. With currentDirectory
+// non-NULL, a destination that starts with a single backslash (a path on
+// the current drive) takes the root of that directory instead.
+void DestinationDriveRoot(const char *destination, const char *currentDirectory,
+                          char root[DRIVE_ROOT_SIZE]);
+
+// What the status says when the root has less room than needed.
+void NotEnoughSpaceMessage(const char *root, char *text, size_t size);
 
 // Drops one trailing backslash; returns 1 when it did.
 int DropTrailingBackslash(char *path);

@@ -53,7 +53,7 @@ static void ShowMegabytes(HWND window, int control, long megabytes)
 static void ShowSpaceAtStart(HWND window)
 {
     char destination[KVET_TEXT_SIZE];
-    char root[4];
+    char root[DRIVE_ROOT_SIZE];
     ShowMegabytes(window, IDC_NEED, SetupSettings.NeededMegabytes);
     GetDlgItemTextA(window, IDC_DESTINATION, destination, sizeof destination);
     DestinationDriveRoot(destination, NULL, root);
@@ -66,7 +66,7 @@ static void ShowSpaceAtStart(HWND window)
 static void CheckDestinationSpace(HWND window)
 {
     char current[KVET_PATH_SIZE];
-    char root[4];
+    char root[DRIVE_ROOT_SIZE];
     char *destination = SetupSettings.DestinationPath;
 
     GetDlgItemTextA(window, IDC_DESTINATION, destination, sizeof SetupSettings.DestinationPath);
@@ -81,8 +81,7 @@ static void CheckDestinationSpace(HWND window)
     if (enough)
         CopyText(StatusText, sizeof StatusText, "Ok");
     else
-        FormatText(StatusText, sizeof StatusText, "Not enough space on drive %c:",
-                   root[0] ? root[0] : '?');
+        NotEnoughSpaceMessage(root, StatusText, sizeof StatusText);
     HostShowStatus(window);
     SpaceEnough = enough;
     UpdateInstallButton(window);

@@ -27,21 +27,50 @@ TEST(FreeSpace, FormsTheProductIn64Bits)
     EXPECT_GT(ComputeFreeMegabytes("/"), 0);
 }
 
+TEST(FreeSpace, FromBytes)
+{
+    EXPECT_EQ(FreeMegabytesFromBytes(999999), 0);
+    EXPECT_EQ(FreeMegabytesFromBytes(5000000000ULL), 5000);
+    EXPECT_EQ(FreeMegabytesFromBytes(~0ULL), 0x7fffffffL); // saturates
+}
+
 TEST(FreeSpace, DriveRoots)
 {
-    char root[4];
-    DestinationDriveRoot("C:\\Games", NULL, root);
-    EXPECT_STREQ(root, "C:\\");
-    DestinationDriveRoot("\\Games", NULL, root); // start-up form leaves it
-    EXPECT_STREQ(root, "\\Ga");
-    DestinationDriveRoot("\\Games", "D:\\rel", root);
-    EXPECT_STREQ(root, "D:\\");
-    DestinationDriveRoot("C:", NULL, root);
-    EXPECT_STREQ(root, "C:");
+    struct {
+        const char *Destination, *Current, *Root;
+    } cases[] = {
+        {"C:\\Games", NULL, "C:\\"},
+        {"\\Games", NULL, "\\Ga"}, // start-up form leaves it
+        {"\\Games", "D:\\rel", "D:\\"},
+        {"C:", NULL, "C:"},
+        // A share is measured at its root, wherever the current directory is.
+        {"\\\\server\\share\\Games\\X", "D:\\rel", "\\\\server\\share\\"},
+        {"\\\\server\\share", NULL, "\\\\server\\share\\"},
+        {"//server/share/Games", NULL, "//server/share\\"},
+        {"\\Games", "\\\\nas\\releases\\rel", "\\\\nas\\releases\\"},
+        // No server or no share: nothing to measure.
+        {"\\\\server", NULL, ""},
+        {"\\\\server\\", NULL, ""},
+        {"\\\\\\share", NULL, ""},
+    };
+    for (const auto &c : cases) {
+        char root[DRIVE_ROOT_SIZE];
+        DestinationDriveRoot(c.Destination, c.Current, root);
+        EXPECT_STREQ(root, c.Root) << c.Destination;
+    }
     char path[16] = "C:\\";
     EXPECT_TRUE(DropTrailingBackslash(path));
     EXPECT_STREQ(path, "C:");
     EXPECT_FALSE(DropTrailingBackslash(path));
+}
+
+TEST(FreeSpace, Messages)
+{
+    char text[300];
+    NotEnoughSpaceMessage("C:\\", text, sizeof text);
+    EXPECT_STREQ(text, "Not enough space on drive C:");
+    NotEnoughSpaceMessage("\\\\server\\share\\", text, sizeof text);
+    EXPECT_STREQ(text, "Not enough space on \\\\server\\share\\");
 }
 
 TEST(NfoText, TranslatesSingleLinePiecesOnly)
