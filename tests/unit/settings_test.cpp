@@ -1,11 +1,13 @@
 // Loading kvet.ini: defaults, unscrambling and everything derived.
 #include <gtest/gtest.h>
 
+#include <string.h>
 #include <unistd.h>
 
 #include <string>
 
 #include "common/formats.h"
+#include "common/profile.h"
 #include "common/state.h"
 #include "common/text.h"
 #include "common/unrar_api.h"
@@ -31,14 +33,43 @@ protected:
 
     void Load(const std::string &sourceDir, const std::string *ini)
     {
-        ASSERT_TRUE(CopyText(SourceDir, sizeof SourceDir, sourceDir.c_str()));
-        ASSERT_TRUE(JoinPath(SettingsPath, sizeof SettingsPath, Dir.Path.c_str(), SETTINGS_FILE_NAME));
+        std::string error;
+        ASSERT_TRUE(TryLoad(sourceDir, ini, &error)) << error;
+    }
+
+    bool TryLoad(const std::string &sourceDir, const std::string *ini, std::string *error)
+    {
+        EXPECT_TRUE(CopyText(SourceDir, sizeof SourceDir, sourceDir.c_str()));
+        EXPECT_TRUE(JoinPath(SettingsPath, sizeof SettingsPath, Dir.Path.c_str(), SETTINGS_FILE_NAME));
         if (ini)
             WriteFile(SettingsPath, *ini);
-        char error[256] = "";
-        ASSERT_TRUE(LoadSettings(error, sizeof error)) << error;
+        // The size main_win.cpp gives.
+        char text[2 * 260] = "";
+        bool loaded = LoadSettings(text, sizeof text) != 0;
+        *error = text;
+        return loaded;
+    }
+
+    // The critical error that start-up shows for this kvet.ini, "" when it loads.
+    std::string Refusal(const std::string &ini)
+    {
+        std::string error;
+        if (TryLoad("/rel", &ini, &error))
+            return "";
+        EXPECT_NE(error, "") << ini;
+        return error;
     }
 };
+
+// The line a packager writes for a text key: the plain value scrambled.
+std::string TextLine(const char *key, const std::string &plain)
+{
+    for (const SettingsTextKeyInfo &info : SettingsTextKeys)
+        if (std::string(info.Key) == key)
+            return std::string(key) + "=" + Scrambled(info.Shift, plain) + "\n";
+    ADD_FAILURE() << "no text key " << key;
+    return "";
+}
 
 TEST_F(Settings, NoFileGivesTheDefaults)
 {
@@ -104,18 +135,137 @@ TEST_F(Settings, DriveRootSourceDirJoinsWithOneSeparator)
     EXPECT_EQ(std::string(SetupSettings.NfoPath), "C:" + Sep + "Mirvel.nfo");
 }
 
-TEST_F(Settings, LongValuesAreCutToTheirBuffersButJoinedPathsHeldWhole)
+TEST_F(Settings, ValuesAsLongAsTheirBuffersHoldAreReadWholeAndJoinedWhole)
 {
-    std::string longName(200, 'n');
-    std::string ini = "[KVET]\nName=" + Scrambled(11, longName) + "\nNFOFile=" +
-                      Scrambled(17, std::string(127, 'f')) + "\nRARFile=" +
-                      Scrambled(13, std::string(80, 'r')) + "\n";
+    std::string ini = "[KVET]\nName=" + Scrambled(11, std::string(127, 'n')) + "\nNFOFile=" +
+                      Scrambled(17, std::string(127, 'f')) +
+                      // Quoted: the platform's reader would drop the last character.
+                      "\nRARFile=\"" + Scrambled(13, std::string(63, 'r')) + "\"\n";
     std::string source(127, 's');
     Load("/" + source.substr(1), &ini);
     EXPECT_EQ(std::string(SetupSettings.ReleaseName), std::string(127, 'n'));
     EXPECT_EQ(std::string(SetupSettings.ArchiveName), std::string(63, 'r'));
     EXPECT_EQ(std::string(SetupSettings.NfoPath), "/" + source.substr(1) + Sep + std::string(127, 'f'));
     EXPECT_EQ(std::string(SetupSettings.WindowTitle), "Corvanta [ " + std::string(127, 'n') + " ]");
+}
+
+TEST_F(Settings, ATextValueLongerThanItsBufferIsRefusedNotCut)
+{
+    const struct {
+        const char *Key;
+        size_t Length;
+        size_t Limit;
+    } rows[] = {
+        {"DefaultDestination", 128, 127},
+        {"Name", 200, 127},
+        {"RARFile", 64, 63},
+        {"RARFile", 70, 63},
+        {"NFOFile", 128, 127},
+        {"REGFile", 4000, 127},
+        {"MIDIFile", 128, 127},
+    };
+    for (const auto &row : rows) {
+        std::string error = Refusal("[KVET]\n" + TextLine(row.Key, std::string(row.Length, 'v')));
+        EXPECT_EQ(error, "The value of \"" + std::string(row.Key) + "\" in kvet.ini is " +
+                             std::to_string(row.Length) + " characters long; at most " +
+                             std::to_string(row.Limit) + " are allowed");
+    }
+    // The length is the unscrambled one: a byte that unscrambles to zero
+    // ends the value.
+    std::string ended = Scrambled(23, "tune.mid") + "\x17" + Scrambled(23, std::string(200, 'x'));
+    EXPECT_EQ(Refusal("[KVET]\nMIDIFile=" + ended + "\n"), "");
+    EXPECT_EQ(std::string(SetupSettings.MusicPath), "/rel" + Sep + "tune.mid");
+}
+
+TEST_F(Settings, FileValuesMustNamePlainRelativePathsInTheRelease)
+{
+    const struct {
+        const char *Value;
+        const char *Reason;
+    } refused[] = {
+        {"x.reg\" /s \"C:\\other.reg", "character Windows does not allow in names"},
+        {"..\\x.nfo", "\"..\" in path"},
+        {"sub/../../x", "\"..\" in path"},
+        {"... \\x", "\"..\" in path"},
+        {"C:\\boot.ini", "drive or stream name"},
+        {"C:x", "drive or stream name"},
+        {"x.nfo:stream", "drive or stream name"},
+        {"\\x.reg", "absolute path"},
+        {"/etc/passwd", "absolute path"},
+        {"\\\\server\\share\\x", "absolute path"},
+        {"sub\\", "empty path component"},
+        {"CON", "device name Windows reserves"},
+        {"sub\\nul.mid", "device name Windows reserves"},
+        {"x.rar.", "trailing dot or blank, which Windows drops"},
+        {"a\tb", "control character in name"},
+    };
+    for (const char *key : {"RARFile", "NFOFile", "REGFile", "MIDIFile"}) {
+        for (const auto &row : refused) {
+            EXPECT_EQ(Refusal("[KVET]\n" + TextLine(key, row.Value)),
+                      "The value of \"" + std::string(key) +
+                          "\" in kvet.ini must name a file inside the release directory: " +
+                          row.Value + " (" + row.Reason + ")");
+        }
+        for (const char *allowed : {"sub\\x.dat", "sub/dir/x.dat", "x y.dat", "..x", ""})
+            EXPECT_EQ(Refusal("[KVET]\n" + TextLine(key, allowed)), "") << key << "=" << allowed;
+    }
+    // The default release notes pass the same rule.
+    EXPECT_EQ(Refusal("[KVET]\n"), "");
+    EXPECT_EQ(std::string(SetupSettings.NfoPath), "/rel" + Sep + DEFAULT_NFO_NAME);
+}
+
+TEST_F(Settings, NumbersNegativeCountAsZeroAndOutside32BitsAreRefused)
+{
+    const struct {
+        const char *Text;
+        bool Refused;
+        long Value;
+    } rows[] = {
+        {"12", false, 12},
+        {"-5", false, 0},
+        {"-0x10", false, 0},
+        {"-2147483648", false, 0},
+        {"2147483647", false, 2147483647},
+        {"0x7fffffff", false, 2147483647},
+        {"0b101", false, 5},
+        {"0o17", false, 15},
+        {"\"42\"", false, 42},
+        {"  7 MB", false, 7},
+        {"", false, 0},
+        {"none", false, 0},
+        // Read whole, not as the first 29 characters the platform reads.
+        {"00000000000000000000000000000042", false, 42},
+        {"2147483648", true, 0},
+        {"0x80000000", true, 0},
+        {"4294967296", true, 0}, // the platform's reader wraps it to 0
+        {"4294967295", true, 0}, // and this to -1
+        {"-2147483649", true, 0},
+        {"99999999999999999999999999999999999999", true, 0},
+    };
+    for (const char *key : {"FreeDiskSpace", "Files"}) {
+        for (const auto &row : rows) {
+            std::string ini = "[KVET]\n" + std::string(key) + "=" + row.Text + "\n";
+            std::string error = Refusal(ini);
+            if (row.Refused) {
+                EXPECT_EQ(error, "The value of \"" + std::string(key) +
+                                     "\" in kvet.ini does not fit in 32 bits "
+                                     "(-2147483648 to 2147483647)");
+                continue;
+            }
+            ASSERT_EQ(error, "") << ini;
+            long loaded = std::string(key) == "Files" ? SetupSettings.ExpectedFileCount
+                                                      : SetupSettings.NeededMegabytes;
+            EXPECT_EQ(loaded, row.Value) << ini;
+            // Where the platform reads the same text, the same number but for the sign.
+            if (strlen(row.Text) < 30) {
+                Profile profile;
+                ASSERT_TRUE(ProfileParse(&profile, ini.data(), ini.size()));
+                int platform = ProfileGetInt(&profile, "KVET", key, 0);
+                ProfileFree(&profile);
+                EXPECT_EQ(loaded, platform < 0 ? 0 : platform) << ini;
+            }
+        }
+    }
 }
 
 TEST(Scrambling, RoundTripsEveryByte)
