@@ -20,6 +20,9 @@ struct SetupSettingsRecord {
     char ReleaseName[KVET_TEXT_SIZE];
     char ArchiveName[KVET_ARCHIVE_NAME_SIZE];
     char NfoPath[KVET_PATH_SIZE];
+    // The registry file in the release directory, empty for none, and the
+    // command that imports it.
+    char RegistryFile[KVET_PATH_SIZE];
     char RegistryCommand[KVET_COMMAND_SIZE];
     char MusicPath[KVET_PATH_SIZE];
     long NeededMegabytes;

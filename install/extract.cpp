@@ -303,7 +303,9 @@ int RunInstall(HostWindow window, const char *archivePath, const char *destinati
         PlatformDeleteFile(LastArchive);
     HostSetWaitCursor(0);
     if (SetupSettings.RegistryCommand[0]) {
-        ShowStatusText(window, "Updating registry");
+        FormatText(StatusText, sizeof StatusText, "Updating registry from %s",
+                   SetupSettings.RegistryFile);
+        HostShowStatus(window);
         HostRepaintWindow(window);
         HostStartCommand(SetupSettings.RegistryCommand);
     }

@@ -150,7 +150,7 @@ int LoadSettings(char *error, size_t errorSize)
 {
     SetupSettingsRecord *s = &SetupSettings;
     char values[SETTINGS_TEXT_KEY_COUNT][KVET_TEXT_SIZE];
-    char editor[KVET_PATH_SIZE], regPath[KVET_PATH_SIZE];
+    char editor[KVET_PATH_SIZE];
     Profile profile;
 
     memset(s, 0, sizeof *s);
@@ -170,12 +170,14 @@ int LoadSettings(char *error, size_t errorSize)
     if (regName[0]) {
         // The editor by its full path and the file's path quoted, so that a
         // directory with blanks imports and no planted editor runs.
-        if (!JoinSourcePath(regPath, sizeof regPath, regName, "REGFile", error, errorSize))
+        if (!JoinSourcePath(s->RegistryFile, sizeof s->RegistryFile, regName, "REGFile", error,
+                            errorSize))
             return 0;
         if (!PlatformRegistryEditor(editor, sizeof editor) ||
             !FormatText(s->RegistryCommand, sizeof s->RegistryCommand, "%s \"%s\"", editor,
-                        regPath)) {
-            FormatText(error, errorSize, "The registry command for \"%s\" is too long", regPath);
+                        s->RegistryFile)) {
+            FormatText(error, errorSize, "The registry command for \"%s\" is too long",
+                       s->RegistryFile);
             return 0;
         }
     }

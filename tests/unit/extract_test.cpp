@@ -129,9 +129,10 @@ TEST_F(Extraction, StartsTheRegistryImportAfterSuccess)
 {
     AddContent("x.txt", "x");
     Pack("one.rar");
+    CopyText(SetupSettings.RegistryFile, sizeof SetupSettings.RegistryFile, "r.reg");
     CopyText(SetupSettings.RegistryCommand, sizeof SetupSettings.RegistryCommand, "regedit \"r.reg\"");
     ASSERT_EQ(Install("one.rar"), 1);
-    EXPECT_EQ(Recorder.Statuses.back(), "Updating registry");
+    EXPECT_EQ(Recorder.Statuses.back(), "Updating registry from r.reg");
     EXPECT_EQ(Recorder.Commands, std::vector<std::string>{"regedit \"r.reg\""});
     EXPECT_TRUE(Exists(Release + "/one.rar")); // box clear: nothing touched
 }

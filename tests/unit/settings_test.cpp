@@ -79,6 +79,7 @@ TEST_F(Settings, NoFileGivesTheDefaults)
     EXPECT_STREQ(s.ReleaseName, "");
     EXPECT_STREQ(s.ArchiveName, "");
     EXPECT_EQ(std::string(s.NfoPath), "/rel" + Sep + "Mirvel.nfo");
+    EXPECT_STREQ(s.RegistryFile, "");
     EXPECT_STREQ(s.RegistryCommand, "");
     EXPECT_STREQ(s.MusicPath, "");
     EXPECT_EQ(s.NeededMegabytes, 0);
@@ -104,6 +105,7 @@ TEST_F(Settings, UnscramblesEveryTextKeyWithItsShift)
     EXPECT_EQ(std::string(s.NfoPath), "/rel dir" + Sep + "demo.nfo");
     EXPECT_EQ(std::string(s.MusicPath), "/rel dir" + Sep + "tune.mid");
     // The editor is named by the platform; the file's path is quoted.
+    EXPECT_EQ(std::string(s.RegistryFile), "/rel dir" + Sep + "demo reg.reg");
     EXPECT_EQ(std::string(s.RegistryCommand), "regedit \"/rel dir" + Sep + "demo reg.reg\"");
     EXPECT_EQ(s.NeededMegabytes, 12);
     EXPECT_EQ(s.ExpectedFileCount, 345);
