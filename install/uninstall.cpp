@@ -11,6 +11,7 @@
 #include "common/text.h"
 #include "install/entries.h"
 #include "install/install_log.h"
+#include "install/safe_folders.h"
 #include "platform/platform.h"
 
 // The values of keys "0", "1", ... of a section, as reading key n one after
@@ -170,6 +171,17 @@ void RunUninstall(HostWindow window)
             memcpy(baseDir, value, length);
             baseDir[length] = '\0';
         }
+    }
+    // A BaseDir that is a root or a folder of the system's or the user's
+    // own is refused whole, however the log came to name it.
+    char why[128];
+    if (baseDir[0] && FolderIsProtected(baseDir, why, sizeof why)) {
+        ProfileFree(&log);
+        FormatText(StatusText, sizeof StatusText,
+                   "Nothing was uninstalled: the log's folder %s is %s", baseDir, why);
+        HostShowStatus(window);
+        HostMessage(window, StatusText, CAPTION_UNINSTALL_NOTIFY);
+        return;
     }
     // The tables collect what remains, for the rewritten log.
     FileCount = 0;

@@ -8,6 +8,7 @@
 #include "install/extract.h"
 #include "install/host.h"
 #include "install/install_log.h"
+#include "install/safe_folders.h"
 #include "install/uninstall.h"
 #include "platform/platform.h"
 #include "resources/resource.h"
@@ -111,6 +112,18 @@ static BOOL InitMainWindow(HWND window, HICON icon)
     return TRUE;
 }
 
+// Refuses a destination that Uninstall could not empty safely: a root, or
+// a folder of the system's or the user's own.
+static int RefuseProtectedDestination(HWND window, const char *destination)
+{
+    if (!FolderIsProtected(destination, NULL, 0))
+        return 0;
+    FormatText(StatusText, sizeof StatusText,
+               "Choose a folder of its own: %s cannot be uninstalled safely", destination);
+    HostShowStatus(window);
+    return 1;
+}
+
 static void InstallCommand(HWND window)
 {
     char archivePath[KVET_PATH_SIZE];
@@ -123,6 +136,8 @@ static void InstallCommand(HWND window)
         HostShowStatus(window);
         return;
     }
+    if (RefuseProtectedDestination(window, destination))
+        return;
     if (IsWindowEnabled(uninstall) &&
         MessageBoxA(window, "Uninstall last installation?", CAPTION_NOTIFY,
                     MB_YESNO | MB_ICONQUESTION) == IDYES)
@@ -134,6 +149,8 @@ static void InstallCommand(HWND window)
         HostShowStatus(window);
         return;
     }
+    if (RefuseProtectedDestination(window, SetupSettings.DestinationPath))
+        return;
     HostShowStatus(window);
     ResetProgressPacing();
     if (!JoinPath(archivePath, sizeof archivePath, SourceDir, SetupSettings.ArchiveName)) {

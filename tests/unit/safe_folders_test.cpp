@@ -1,5 +1,5 @@
 // Folders that must never be a destination or a BaseDir: the rule over a
-// machine's list.
+// machine's list, and the uninstaller refusing a log whose BaseDir is one.
 #include <gtest/gtest.h>
 
 #include <stdlib.h>
@@ -8,9 +8,16 @@
 #include <string>
 #include <vector>
 
+#include "common/state.h"
 #include "common/text.h"
+#include "install/entries.h"
+#include "install/install_log.h"
 #include "install/safe_folders.h"
+#include "install/uninstall.h"
 #include "platform/folders.h"
+#include "startup/startup.h"
+#include "tests/unit/host_recorder.h"
+#include "tests/unit/test_support.h"
 
 namespace {
 
@@ -130,6 +137,81 @@ TEST(SafeFolders, NativePathsAreMadeFullFirst)
     // An empty list protects the roots only.
     EXPECT_EQ(Verdict(cwd, {}), "");
     EXPECT_EQ(Verdict("", {}), "a folder whose full path cannot be formed");
+}
+
+// The uninstaller acts on a trusted log of this program, whose BaseDir is a
+// machine's protected folder (by mistake or otherwise).
+class ProtectedBaseDir : public ::testing::Test {
+protected:
+    ScratchDir Dir;
+    std::string Release, Home;
+
+    void SetUp() override
+    {
+        ResetRecorder();
+        ReleaseEntryTables();
+        ASSERT_TRUE(ReserveEntryTables());
+        Release = Dir / "release";
+        Home = Dir / "home";
+        MakeDirs(Release);
+        MakeDirs(Home + "/Documents");
+        ASSERT_TRUE(CopyText(SourceDir, sizeof SourceDir, Release.c_str()));
+        ASSERT_TRUE(PrepareLogPlaces());
+        std::vector<ProtectedFolder> list = {Folder(Home, "the user's profile folder"),
+                                             Folder(Home + "/Documents", "the user's documents")};
+        PlatformSetProtectedFolders(list.data(), list.size());
+    }
+
+    void TearDown() override { PlatformSetProtectedFolders(NULL, 0); }
+
+    // Writes the log a run into folder would have written.
+    void InstallInto(const std::string &folder)
+    {
+        ASSERT_TRUE(CopyText(SetupSettings.DestinationPath, sizeof SetupSettings.DestinationPath,
+                             folder.c_str()));
+        FileCount = DirCount = 0;
+        for (const char *name : {"Documents/thesis.doc", "notes.txt"})
+            ASSERT_TRUE(AddEntry(&FileTable, &FileCount, name));
+        ASSERT_TRUE(AddEntry(&DirTable, &DirCount, "Documents"));
+        ASSERT_TRUE(WriteInstallLog());
+        WriteFile(Home + "/Documents/thesis.doc", "the user's own");
+        WriteFile(Home + "/notes.txt", "the user's own");
+    }
+};
+
+TEST_F(ProtectedBaseDir, IsRefusedWithNothingRemoved)
+{
+    const struct {
+        std::string Folder;
+        std::string Why;
+    } rows[] = {
+        {Home, "the user's profile folder"},
+        {Dir.Path, "a folder holding the user's profile folder"},
+    };
+    for (const auto &row : rows) {
+        ResetRecorder();
+        InstallInto(row.Folder);
+        std::string log = ReadFile(LogPath);
+        RunUninstall(NULL);
+        std::string message = "Nothing was uninstalled: the log's folder " + row.Folder + " is " +
+                              row.Why;
+        ASSERT_FALSE(Recorder.Statuses.empty());
+        EXPECT_EQ(Recorder.Statuses.back(), message);
+        ASSERT_EQ(Recorder.Boxes.size(), 1u);
+        EXPECT_EQ(Recorder.Boxes[0].Text, message);
+        EXPECT_EQ(Recorder.Boxes[0].Caption, CAPTION_UNINSTALL_NOTIFY);
+        EXPECT_TRUE(Exists(Home + "/Documents/thesis.doc"));
+        EXPECT_TRUE(Exists(Home + "/notes.txt"));
+        EXPECT_EQ(ReadFile(LogPath), log);
+    }
+    // A folder of its own below them is uninstalled as usual.
+    MakeDirs(Home + "/Game");
+    InstallInto(Home + "/Game");
+    WriteFile(Home + "/Game/notes.txt", "installed");
+    RunUninstall(NULL);
+    EXPECT_EQ(Recorder.Statuses.back(), "Successfully Uninstalled!");
+    EXPECT_FALSE(Exists(Home + "/Game/notes.txt"));
+    EXPECT_TRUE(Exists(Home + "/notes.txt"));
 }
 
 } // namespace
