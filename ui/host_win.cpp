@@ -1,4 +1,6 @@
 // The engine's window functions for the main window (see install/host.h).
+// While a run without a window is on, each forwards to the silent host
+// (silent_host_win.h): the one set of host functions serves both.
 #include <windows.h>
 #include <commctrl.h>
 #include <string.h>
@@ -9,6 +11,7 @@
 #include "resources/resource.h"
 #include "ui/main_window_win.h"
 #include "ui/progress_pacing.h"
+#include "ui/silent_host_win.h"
 
 static ProgressPacing Pacing;
 static HWND PacedBar;
@@ -30,6 +33,8 @@ void ResetProgressPacing(void)
 
 void HostShowStatus(HostWindow window)
 {
+    if (SilentHostActive())
+        return SilentShowStatus();
     if (strcmp(ShownStatus, StatusText) == 0 && ShownStatus[0])
         return;
     SetDlgItemTextA((HWND)window, IDC_STATUS, StatusText);
@@ -38,11 +43,15 @@ void HostShowStatus(HostWindow window)
 
 void HostRepaintStatus(HostWindow window)
 {
+    if (SilentHostActive())
+        return;
     UpdateWindow(GetDlgItem((HWND)window, IDC_STATUS));
 }
 
 void HostRepaintWindow(HostWindow window)
 {
+    if (SilentHostActive())
+        return;
     UpdateWindow((HWND)window);
 }
 
@@ -51,6 +60,8 @@ void HostRepaintWindow(HostWindow window)
 // person sees is the same at a fraction of the cost.
 void HostProgressStep(HostWindow window, long position)
 {
+    if (SilentHostActive())
+        return;
     if (!PacedBar) {
         RECT client;
         PacedBar = GetDlgItem((HWND)window, IDC_PROGRESS);
@@ -66,17 +77,23 @@ void HostProgressStep(HostWindow window, long position)
 
 void HostSetProgress(HostWindow window, long position)
 {
+    if (SilentHostActive())
+        return;
     SendDlgItemMessageA((HWND)window, IDC_PROGRESS, PBM_SETPOS, (WPARAM)position, 0);
     UpdateWindow((HWND)window);
 }
 
 void HostSetWaitCursor(int wait)
 {
+    if (SilentHostActive())
+        return;
     SetCursor(LoadCursorA(NULL, wait ? (LPCSTR)IDC_WAIT : (LPCSTR)IDC_ARROW));
 }
 
 int HostDeleteArchivesTicked(HostWindow window)
 {
+    if (SilentHostActive())
+        return SilentDeleteArchivesTicked();
     if (DeleteTicked < 0)
         DeleteTicked = IsDlgButtonChecked((HWND)window, IDC_DELETE_ARCHIVES) == BST_CHECKED;
     return DeleteTicked;
@@ -84,15 +101,21 @@ int HostDeleteArchivesTicked(HostWindow window)
 
 void HostMessage(HostWindow window, const char *text, const char *caption)
 {
+    if (SilentHostActive())
+        return SilentMessage(text, caption);
     MessageBoxA((HWND)window, text, caption, MB_OK);
 }
 
 void HostEnableUninstall(HostWindow window, int enabled)
 {
+    if (SilentHostActive())
+        return SilentEnableUninstall(enabled);
     EnableWindow(GetDlgItem((HWND)window, IDC_UNINSTALL), enabled ? TRUE : FALSE);
 }
 
 void HostStartCommand(const char *commandLine)
 {
+    if (SilentHostActive())
+        return SilentStartCommand(commandLine);
     WinExec(commandLine, SW_SHOW);
 }

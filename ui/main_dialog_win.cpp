@@ -89,9 +89,9 @@ static void CheckDestinationSpace(HWND window)
     EnableWindow(GetDlgItem(window, IDC_FREE), enough);
 }
 
-static BOOL InitMainWindow(HWND window, HICON icon)
+static BOOL InitMainWindow(HWND window, const MainWindowStart *start)
 {
-    SetClassLongPtrA(window, GCLP_HICON, (LONG_PTR)icon);
+    SetClassLongPtrA(window, GCLP_HICON, (LONG_PTR)start->Icon);
     if (SetupSettings.MusicPath[0])
         StartMusic(SetupSettings.MusicPath, window);
     else
@@ -103,6 +103,8 @@ static BOOL InitMainWindow(HWND window, HICON icon)
     // of a longer path being cut when it is read.
     SendDlgItemMessageA(window, IDC_DESTINATION, EM_LIMITTEXT, KVET_TEXT_SIZE - 1, 0);
     SetDlgItemTextA(window, IDC_DESTINATION, SetupSettings.DestinationPath);
+    if (start->DeleteArchives)
+        CheckDlgButton(window, IDC_DELETE_ARCHIVES, BST_CHECKED);
     HostShowStatus(window);
     SendDlgItemMessageA(window, IDC_PROGRESS, PBM_SETRANGE32, 0,
                         ProgressRangeMax(SetupSettings.ExpectedFileCount));
@@ -190,7 +192,7 @@ INT_PTR CALLBACK MainDialogProc(HWND window, UINT message, WPARAM wParam, LPARAM
 {
     switch (message) {
     case WM_INITDIALOG:
-        return InitMainWindow(window, (HICON)lParam);
+        return InitMainWindow(window, (const MainWindowStart *)lParam);
     case WM_COMMAND:
         switch (LOWORD(wParam)) {
         case IDC_DESTINATION:

@@ -5,8 +5,15 @@
 
 #include <windows.h>
 
-// The dialog procedure of IDD_MAIN. The creation parameter is the class
-// icon to install (an HICON).
+// What the window starts with besides the settings (the command line's
+// /D= is already in SetupSettings.DestinationPath).
+struct MainWindowStart {
+    HICON Icon;         // the class icon to install
+    int DeleteArchives; // /DELETE: the box starts ticked
+};
+
+// The dialog procedure of IDD_MAIN. The creation parameter points to a
+// MainWindowStart.
 INT_PTR CALLBACK MainDialogProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
 // The progress pacing and the cached controls of a run start afresh with
