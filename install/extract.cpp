@@ -3,6 +3,7 @@
 // other result is a failure, and the archive is closed on every path.
 #include "install/extract.h"
 
+#include <stdlib.h>
 #include <string.h>
 
 #include "common/formats.h"
@@ -17,6 +18,16 @@
 // The window of the run in progress, for the volume prompt (there is only
 // ever one run at a time).
 static HostWindow InstallWindow;
+
+// The volumes the run has moved on from but may not delete yet, names
+// packed one after another: the entry that continues out of them is still
+// being extracted. LastArchive is the volume being read.
+static char *HeldVolumes;
+static size_t HeldVolumesLength; // bytes used, terminators included
+static size_t HeldVolumesRoom;
+// Set when a volume's name could not be kept: from then on the run deletes
+// no volume rather than a wrong one.
+static int VolumesUntracked;
 
 static void ShowStatusText(HostWindow window, const char *text)
 {
@@ -96,12 +107,67 @@ static int ExtractedAnything(void)
     return FileCount > 0 || DirCount > 0;
 }
 
+// The volume the run starts with; none is held yet.
+static int StartVolumes(const char *archivePath)
+{
+    HeldVolumesLength = 0;
+    VolumesUntracked = 0;
+    return CopyText(LastArchive, sizeof LastArchive, archivePath);
+}
+
+static void ForgetVolumes(void)
+{
+    free(HeldVolumes);
+    HeldVolumes = NULL;
+    HeldVolumesLength = 0;
+    HeldVolumesRoom = 0;
+}
+
+// The library has opened the next volume: the one it left is held until
+// the call in progress shows that its last entry was extracted.
+static void NoteNextVolume(const char *volumeName)
+{
+    if (VolumesUntracked)
+        return;
+    size_t length = strlen(LastArchive) + 1;
+    if (HeldVolumesRoom - HeldVolumesLength < length) {
+        size_t room = HeldVolumesRoom ? HeldVolumesRoom : 4096;
+        while (room - HeldVolumesLength < length)
+            room *= 2;
+        char *grown = (char *)realloc(HeldVolumes, room);
+        if (!grown) {
+            VolumesUntracked = 1;
+            return;
+        }
+        HeldVolumes = grown;
+        HeldVolumesRoom = room;
+    }
+    memcpy(HeldVolumes + HeldVolumesLength, LastArchive, length);
+    HeldVolumesLength += length;
+    if (!CopyText(LastArchive, sizeof LastArchive, volumeName))
+        VolumesUntracked = 1;
+}
+
+// Called once the library call that moved on from the held volumes has
+// shown that nothing of theirs is left to extract: a header read, or an
+// entry extracted whole (its checksum verified).
+static void DeleteHeldVolumes(HostWindow window)
+{
+    if (HostDeleteArchivesTicked(window) && !VolumesUntracked) {
+        for (size_t at = 0; at < HeldVolumesLength; at += strlen(HeldVolumes + at) + 1)
+            PlatformDeleteFile(HeldVolumes + at);
+    }
+    HeldVolumesLength = 0;
+}
+
 // The one way a run ends early: the archive closed, the arrow back, the
-// log of whatever was extracted written, then the report.
+// log of whatever was extracted written, then the report. The volume the
+// failure happened in and the held ones are kept for another try.
 static int EndFailedRun(HostWindow window, HANDLE archive, const RunFailure *failure)
 {
     if (archive)
         Unrar.CloseArchive(archive);
+    ForgetVolumes();
     HostSetWaitCursor(0);
     if (ExtractedAnything())
         WriteInstallLog();
@@ -111,6 +177,10 @@ static int EndFailedRun(HostWindow window, HANDLE archive, const RunFailure *fai
 
 int CALLBACK OnChangeVolume(char *volumeName, int mode)
 {
+    if (mode == RAR_VOL_NOTIFY) {
+        NoteNextVolume(volumeName);
+        return 1;
+    }
     if (mode != RAR_VOL_ASK)
         return 1;
     HostSetWaitCursor(0);
@@ -193,16 +263,12 @@ static const char *EntryProblem(const struct RARHeaderDataEx *header, char *name
     }
 }
 
-// One entry of the set: the volume it came from, the check of its name,
-// its extraction and its record. Returns 1, or 0 with the failure filled.
+// One entry of the set: the check of its name, its extraction, the
+// volumes it continued out of and its record. Returns 1, or 0 with the
+// failure filled.
 static int InstallEntry(HostWindow window, HANDLE archive, const struct RARHeaderDataEx *header,
                         wchar_t *destination, RunFailure *failure)
 {
-    if (HostDeleteArchivesTicked(window) && strcmp(header->ArcName, LastArchive) != 0) {
-        PlatformDeleteFile(LastArchive);
-        CopyText(LastArchive, sizeof LastArchive, header->ArcName);
-    }
-
     // Only a name written exactly as recorded may reach the log.
     char name[ENTRY_NAME_BUFFER_SIZE];
     const char *problem = EntryProblem(header, name, sizeof name);
@@ -215,6 +281,7 @@ static int InstallEntry(HostWindow window, HANDLE archive, const struct RARHeade
     int result = Unrar.ProcessFileW(archive, RAR_EXTRACT, destination, NULL);
     if (result != 0)
         return FailWithCode(failure, result);
+    DeleteHeldVolumes(window);
 
     FormatText(StatusText, sizeof StatusText, "Processing file: [ %s ]", header->ArcName);
     HostShowStatus(window);
@@ -251,7 +318,7 @@ int RunInstall(HostWindow window, const char *archivePath, const char *destinati
     // goes to its wide call, which no OEM conversion stands in front of.
     if (!PlatformAnsiToWide(destinationPath, destination, KVET_PATH_SIZE) ||
         !CopyText(archiveName, sizeof archiveName, archivePath) ||
-        !CopyText(LastArchive, sizeof LastArchive, archivePath)) {
+        !StartVolumes(archivePath)) {
         FailWith(&failure, "The archive or destination path is too long");
         return EndFailedRun(window, NULL, &failure);
     }
@@ -271,6 +338,9 @@ int RunInstall(HostWindow window, const char *archivePath, const char *destinati
     header.CmtBuf = NULL;
     for (;;) {
         int result = Unrar.ReadHeaderEx(archive, &header);
+        // A volume left here ended at an entry boundary: all of it is done,
+        // whatever the next one holds.
+        DeleteHeldVolumes(window);
         if (result == ERAR_END_ARCHIVE)
             break;
         if (result == ERAR_BAD_DATA) {
@@ -299,7 +369,8 @@ int RunInstall(HostWindow window, const char *archivePath, const char *destinati
     Unrar.CloseArchive(archive);
     HostSetProgress(window, expected);
     int logged = !ExtractedAnything() || WriteInstallLog();
-    if (HostDeleteArchivesTicked(window))
+    ForgetVolumes();
+    if (HostDeleteArchivesTicked(window) && !VolumesUntracked)
         PlatformDeleteFile(LastArchive);
     HostSetWaitCursor(0);
     if (SetupSettings.RegistryCommand[0]) {

@@ -137,66 +137,6 @@ TEST_F(Extraction, StartsTheRegistryImportAfterSuccess)
     EXPECT_TRUE(Exists(Release + "/one.rar")); // box clear: nothing touched
 }
 
-class Volumes : public Extraction {
-protected:
-    void MakeThreeVolumes()
-    {
-        for (int i = 0; i < 12; i++)
-            AddContent("d" + std::to_string(i % 3) + "/f" + std::to_string(i) + ".bin",
-                       Noise(4000, (unsigned)i));
-        Pack("set.rar", "-v20k");
-        ASSERT_TRUE(Exists(Release + "/set.part3.rar"));
-        ASSERT_FALSE(Exists(Release + "/set.part4.rar"));
-    }
-    std::string Volume(int n) { return Release + "/set.part" + std::to_string(n) + ".rar"; }
-};
-
-TEST_F(Volumes, DeletesEachVolumeOnceTheNextIsReached)
-{
-    MakeThreeVolumes();
-    Recorder.DeleteArchives = true;
-    std::map<std::string, std::vector<bool>> seenAt; // volume -> which volumes existed
-    Recorder.OnStatus = [&](const std::string &status) {
-        for (int n = 1; n <= 3; n++) {
-            if (status == "Processing file: [ " + Volume(n) + " ]" && !seenAt.count(Volume(n)))
-                seenAt[Volume(n)] = {Exists(Volume(1)), Exists(Volume(2)), Exists(Volume(3))};
-        }
-    };
-    ASSERT_EQ(Install("set.part1.rar"), 1);
-    EXPECT_EQ(ListTree(Destination), ListTree(Content));
-    EXPECT_EQ(seenAt[Volume(1)], (std::vector<bool>{true, true, true}));
-    EXPECT_EQ(seenAt[Volume(2)], (std::vector<bool>{false, true, true}));
-    EXPECT_EQ(seenAt[Volume(3)], (std::vector<bool>{false, false, true}));
-    EXPECT_FALSE(Exists(Volume(3)));
-    EXPECT_TRUE(Exists(LogPath));
-}
-
-TEST_F(Volumes, ClearBoxTouchesNoVolume)
-{
-    MakeThreeVolumes();
-    ASSERT_EQ(Install("set.part1.rar"), 1);
-    EXPECT_TRUE(Exists(Volume(1)) && Exists(Volume(2)) && Exists(Volume(3)));
-    EXPECT_EQ(Recorder.ProgressSteps.size(), 12u);
-}
-
-TEST_F(Volumes, AsksForAMissingVolumeUntilItIsThere)
-{
-    MakeThreeVolumes();
-    ASSERT_EQ(rename(Volume(2).c_str(), (Dir / "away.rar").c_str()), 0);
-    int asked = 0;
-    Recorder.OnBox = [&](const RecordedBox &box) {
-        if (box.Caption != CAPTION_UNRAR_NOTIFY)
-            return;
-        // The first answer comes without the disk: the prompt returns.
-        if (++asked == 2)
-            rename((Dir / "away.rar").c_str(), Volume(2).c_str());
-    };
-    ASSERT_EQ(Install("set.part1.rar"), 1);
-    EXPECT_EQ(asked, 2);
-    EXPECT_EQ(Recorder.Boxes[0].Text, "Insert disk with " + Volume(2) + " and click 'OK'");
-    EXPECT_EQ(ListTree(Destination), ListTree(Content));
-}
-
 TEST_F(Extraction, GrowsPastTheInitialTables)
 {
     for (int d = 0; d < 300; d++)
@@ -368,6 +308,214 @@ std::vector<std::string> Logged(const char *section)
     }
     ProfileFree(&log);
     return names;
+}
+
+// Volume sets packed from listed files, so that the archive order, and with
+// it where the files are split, is the listing's.
+class Volumes : public Extraction {
+protected:
+    std::vector<std::string> Names; // in archive order
+
+    void AddFile(const std::string &name, const std::string &data)
+    {
+        AddContent(name, data);
+        Names.push_back(name);
+    }
+
+    void PackVolumes(const std::string &size)
+    {
+        std::string names;
+        for (const std::string &name : Names)
+            names += " " + Quote(name);
+        Shell("rm -f " + Quote(Release) + "/set.*");
+        ASSERT_EQ(Shell("cd " + Quote(Content) + " && rar a -idq -m0 -v" + size + " " +
+                        Quote(Release + "/set.rar") + names + " >/dev/null"),
+                  0);
+    }
+
+    std::string Volume(int n) { return Release + "/set.part" + std::to_string(n) + ".rar"; }
+
+    // The volume whose bytes hold the first or last 64 bytes of a content
+    // file (stored, so they are there as they are); 0 when none does.
+    int VolumeHolding(const std::string &name, bool tail)
+    {
+        std::string data = ReadFile(Content + "/" + name);
+        std::string piece = tail ? data.substr(data.size() - 64) : data.substr(0, 64);
+        for (int n = 1; Exists(Volume(n)); n++) {
+            if (ReadFile(Volume(n)).find(piece) != std::string::npos)
+                return n;
+        }
+        return 0;
+    }
+
+    // Four volumes of 20 KB with a file split at every boundary; the second
+    // holds nothing but the middle of big.bin.
+    void MakeFourVolumes()
+    {
+        AddFile("f0.bin", Noise(4000, 0));
+        AddFile("big.bin", Noise(40000, 100));
+        for (int i = 1; i <= 8; i++)
+            AddFile("f" + std::to_string(i) + ".bin", Noise(4000, (unsigned)i));
+        PackVolumes("20k");
+        ASSERT_TRUE(Exists(Volume(4)));
+        ASSERT_FALSE(Exists(Volume(5)));
+        ASSERT_EQ(VolumeHolding("big.bin", false), 1);
+        ASSERT_EQ(VolumeHolding("big.bin", true), 3);
+        for (int n = 1; n <= 3; n++) {
+            bool split = false;
+            for (const std::string &name : Names)
+                split = split || (VolumeHolding(name, false) <= n && VolumeHolding(name, true) > n);
+            ASSERT_TRUE(split) << "no file continues out of volume " << n;
+        }
+    }
+
+    // Two volumes of empty files: headers only, so the second starts at a
+    // header. Returns the first file of the second volume.
+    std::string MakeVolumesSplitAtAHeader()
+    {
+        for (int i = 10; i < 40; i++)
+            AddFile("e" + std::to_string(i) + ".x", "");
+        PackVolumes("1k");
+        EXPECT_TRUE(Exists(Volume(2)));
+        EXPECT_FALSE(Exists(Volume(3)));
+        std::string second = ReadFile(Volume(2));
+        for (const std::string &name : Names) {
+            if (second.find(name) != std::string::npos)
+                return name;
+        }
+        ADD_FAILURE() << "no file in the second volume";
+        return "";
+    }
+
+    // Which of the first count volumes exist: "12-4" when the third is gone.
+    std::string Left(int count)
+    {
+        std::string left;
+        for (int n = 1; n <= count; n++)
+            left += Exists(Volume(n)) ? (char)('0' + n) : '-';
+        return left;
+    }
+
+    std::vector<std::string> NamesBefore(const std::string &name)
+    {
+        return std::vector<std::string>(Names.begin(),
+                                        std::find(Names.begin(), Names.end(), name));
+    }
+};
+
+// A volume goes once the entry that continues out of it is extracted whole,
+// the last one after the run; as each entry is reported done, exactly the
+// volumes before the one its data ends in are gone.
+TEST_F(Volumes, ATickedBoxDeletesEachVolumeOnceNothingOfItIsLeftToExtract)
+{
+    ASSERT_NO_FATAL_FAILURE(MakeFourVolumes());
+    std::vector<std::string> expected;
+    for (const std::string &name : Names) {
+        int tail = VolumeHolding(name, true);
+        expected.push_back(std::string((size_t)tail - 1, '-') + std::string("1234").substr((size_t)tail - 1));
+    }
+    Recorder.DeleteArchives = true;
+    std::vector<std::string> seen;
+    Recorder.OnStatus = [&](const std::string &status) {
+        if (status.rfind("Processing file: ", 0) == 0)
+            seen.push_back(Left(4));
+    };
+
+    ASSERT_EQ(Install("set.part1.rar"), RUN_INSTALLED);
+    EXPECT_EQ(seen, expected);
+    EXPECT_EQ(Left(4), "----");
+    EXPECT_EQ(ListTree(Destination), ListTree(Content));
+    EXPECT_EQ(Logged("Files"), Names);
+}
+
+TEST_F(Volumes, AVolumeEndingAtAnEntryBoundaryGoesWhenTheNextIsReached)
+{
+    std::string first = MakeVolumesSplitAtAHeader();
+    ASSERT_FALSE(HasFailure());
+    const struct {
+        const char *Name;
+        bool Blocked; // a folder where the second volume's first file goes
+        int Outcome;
+        const char *Left;
+    } cases[] = {
+        {"complete", false, RUN_INSTALLED, "--"},
+        // The first volume was done when the second was opened.
+        {"the second volume's first file fails", true, RUN_FAILED, "-2"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Name);
+        PackVolumes("1k");
+        Shell("rm -rf " + Quote(Destination) + "/* " + Quote(LogPath));
+        if (c.Blocked)
+            MakeDirs(Destination + "/" + first);
+        ResetRecorder();
+        Recorder.DeleteArchives = true;
+        EXPECT_EQ(Install("set.part1.rar"), c.Outcome);
+        EXPECT_EQ(Left(2), c.Left);
+        EXPECT_EQ(Logged("Files"), c.Blocked ? NamesBefore(first) : Names);
+    }
+}
+
+TEST_F(Volumes, AFailedRunKeepsTheVolumeItFailedInAndEveryLaterOne)
+{
+    ASSERT_NO_FATAL_FAILURE(MakeFourVolumes());
+    std::string inThird; // the first file wholly inside the third volume
+    for (const std::string &name : Names) {
+        if (inThird.empty() && VolumeHolding(name, false) == 3 && VolumeHolding(name, true) == 3)
+            inThird = name;
+    }
+    ASSERT_FALSE(inThird.empty());
+    const struct {
+        const char *Name;
+        std::string File; // whose last bytes, in the third volume, are damaged
+        const char *Left;
+    } cases[] = {
+        // big.bin continues out of the first two: they stay with it.
+        {"the end of a file that began in the first volume", "big.bin", "1234"},
+        {"a file after it", inThird, "--34"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Name);
+        PackVolumes("20k");
+        std::string data = ReadFile(Content + "/" + c.File);
+        Damage(Volume(3), data.substr(data.size() - 64), 10);
+        Shell("rm -rf " + Quote(Destination) + "/* " + Quote(LogPath));
+        ResetRecorder();
+        Recorder.DeleteArchives = true;
+
+        EXPECT_EQ(Install("set.part1.rar"), RUN_FAILED);
+        ASSERT_EQ(Recorder.Boxes.size(), 1u);
+        EXPECT_EQ(Recorder.Boxes[0].Text, "CRC error");
+        EXPECT_EQ(Left(4), c.Left);
+        EXPECT_EQ(Logged("Files"), NamesBefore(c.File));
+    }
+}
+
+TEST_F(Volumes, ClearBoxTouchesNoVolume)
+{
+    ASSERT_NO_FATAL_FAILURE(MakeFourVolumes());
+    ASSERT_EQ(Install("set.part1.rar"), RUN_INSTALLED);
+    EXPECT_EQ(Left(4), "1234");
+    EXPECT_EQ(Recorder.ProgressSteps.size(), Names.size());
+}
+
+TEST_F(Volumes, AsksForAMissingVolumeUntilItIsThere)
+{
+    ASSERT_NO_FATAL_FAILURE(MakeFourVolumes());
+    ASSERT_EQ(rename(Volume(2).c_str(), (Dir / "away.rar").c_str()), 0);
+    int asked = 0;
+    Recorder.OnBox = [&](const RecordedBox &box) {
+        if (box.Caption != CAPTION_UNRAR_NOTIFY)
+            return;
+        // The first answer comes without the disk: the prompt returns.
+        if (++asked == 2)
+            rename((Dir / "away.rar").c_str(), Volume(2).c_str());
+    };
+    ASSERT_EQ(Install("set.part1.rar"), RUN_INSTALLED);
+    EXPECT_EQ(asked, 2);
+    EXPECT_EQ(Recorder.Boxes.size(), 2u);
+    EXPECT_EQ(Recorder.Boxes[0].Text, "Insert disk with " + Volume(2) + " and click 'OK'");
+    EXPECT_EQ(ListTree(Destination), ListTree(Content));
 }
 
 // Names the library would write renamed, or not at all: each is refused,
