@@ -19,6 +19,10 @@
 // ever one run at a time).
 static HostWindow InstallWindow;
 
+// Set when the person cancels the volume prompt: the library then fails
+// the call in progress as a volume it could not open.
+static int VolumeCancelled;
+
 // The volumes the run has moved on from but may not delete yet, names
 // packed one after another: the entry that continues out of them is still
 // being extracted. LastArchive is the volume being read.
@@ -86,6 +90,7 @@ void ExtractErrorMessage(int code, char *text, size_t size)
 // Why a run ended early.
 struct RunFailure {
     char Text[KVET_STATUS_SIZE];
+    int Cancelled; // by the person: the status says so, no box
 };
 
 static int FailWith(RunFailure *failure, const char *text)
@@ -96,6 +101,10 @@ static int FailWith(RunFailure *failure, const char *text)
 
 static int FailWithCode(RunFailure *failure, int code)
 {
+    if (VolumeCancelled) {
+        failure->Cancelled = 1;
+        return FailWith(failure, "Installation cancelled");
+    }
     ExtractErrorMessage(code, failure->Text, sizeof failure->Text);
     return 0;
 }
@@ -112,6 +121,7 @@ static int StartVolumes(const char *archivePath)
 {
     HeldVolumesLength = 0;
     VolumesUntracked = 0;
+    VolumeCancelled = 0;
     return CopyText(LastArchive, sizeof LastArchive, archivePath);
 }
 
@@ -171,7 +181,10 @@ static int EndFailedRun(HostWindow window, HANDLE archive, const RunFailure *fai
     HostSetWaitCursor(0);
     if (ExtractedAnything())
         WriteInstallLog();
-    ReportFailure(window, failure->Text);
+    if (failure->Cancelled)
+        ShowStatusText(window, failure->Text);
+    else
+        ReportFailure(window, failure->Text);
     return RUN_FAILED;
 }
 
@@ -186,7 +199,10 @@ int CALLBACK OnChangeVolume(char *volumeName, int mode)
     HostSetWaitCursor(0);
     FormatText(StatusText, sizeof StatusText, "Insert disk with %s and click 'OK'", volumeName);
     HostShowStatus(InstallWindow);
-    HostMessage(InstallWindow, StatusText, CAPTION_UNRAR_NOTIFY);
+    if (!HostAskOkCancel(InstallWindow, StatusText, CAPTION_UNRAR_NOTIFY)) {
+        VolumeCancelled = 1;
+        return 0;
+    }
     ShowStatusText(InstallWindow, "Installing");
     HostSetWaitCursor(1);
     return 1;
@@ -303,7 +319,7 @@ int RunInstall(HostWindow window, const char *archivePath, const char *destinati
     struct RARHeaderDataEx header;
     char archiveName[KVET_PATH_SIZE];
     wchar_t destination[KVET_PATH_SIZE];
-    RunFailure failure;
+    RunFailure failure = {};
 
     InstallWindow = window;
     HostSetWaitCursor(1);

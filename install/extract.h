@@ -13,7 +13,8 @@
 
 // How a run ended.
 enum RunOutcome {
-    RUN_FAILED = 0,                // reported in the status field and a box
+    RUN_FAILED = 0,                // reported in the status field and a box (a
+                                   // cancelled volume prompt in the status only)
     RUN_INSTALLED = 1,             // the whole set, its log written
     RUN_INSTALLED_WITHOUT_LOG = 2, // the whole set, but no place took its log
 };

@@ -21,6 +21,8 @@ void HostSetWaitCursor(int wait);
 int HostDeleteArchivesTicked(HostWindow window);
 // A message box owned by the window, with an OK button only.
 void HostMessage(HostWindow window, const char *text, const char *caption);
+// A question box with OK (the default) and Cancel: 1 for OK, 0 otherwise.
+int HostAskOkCancel(HostWindow window, const char *text, const char *caption);
 void HostEnableUninstall(HostWindow window, int enabled);
 // Starts a command line without waiting for it (the registry import).
 void HostStartCommand(const char *commandLine);

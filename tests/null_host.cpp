@@ -23,5 +23,11 @@ void HostMessage(HostWindow, const char *text, const char *caption)
 {
     FormatText(LastMessage, sizeof LastMessage, "%s: %s", caption, text);
 }
+// Nobody can insert a disk: a volume prompt ends the run.
+int HostAskOkCancel(HostWindow, const char *text, const char *caption)
+{
+    FormatText(LastMessage, sizeof LastMessage, "%s: %s", caption, text);
+    return 0;
+}
 void HostEnableUninstall(HostWindow, int) {}
 void HostStartCommand(const char *) {}

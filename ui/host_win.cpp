@@ -106,6 +106,14 @@ void HostMessage(HostWindow window, const char *text, const char *caption)
     MessageBoxA((HWND)window, text, caption, MB_OK);
 }
 
+int HostAskOkCancel(HostWindow window, const char *text, const char *caption)
+{
+    if (SilentHostActive())
+        return SilentAskOkCancel(text, caption);
+    // Closing the box or Escape answers Cancel.
+    return MessageBoxA((HWND)window, text, caption, MB_OKCANCEL | MB_DEFBUTTON1) == IDOK;
+}
+
 void HostEnableUninstall(HostWindow window, int enabled)
 {
     if (SilentHostActive())

@@ -514,8 +514,56 @@ TEST_F(Volumes, AsksForAMissingVolumeUntilItIsThere)
     ASSERT_EQ(Install("set.part1.rar"), RUN_INSTALLED);
     EXPECT_EQ(asked, 2);
     EXPECT_EQ(Recorder.Boxes.size(), 2u);
+    EXPECT_TRUE(Recorder.Boxes[0].OkCancel);
     EXPECT_EQ(Recorder.Boxes[0].Text, "Insert disk with " + Volume(2) + " and click 'OK'");
     EXPECT_EQ(ListTree(Destination), ListTree(Content));
+}
+
+// Cancel ends the run as the person asked: no error box, the cancel in the
+// status, the log of what came before, and every volume kept that holds
+// something not yet extracted.
+TEST_F(Volumes, CancelAtTheVolumePromptEndsTheRun)
+{
+    const struct {
+        const char *Name;
+        std::function<std::string()> Make; // the first file not extracted
+        int Missing;
+        std::string Left;
+    } cases[] = {
+        // big.bin asks for the third volume while it is extracted.
+        {"inside an entry", [this] { MakeFourVolumes(); return std::string("big.bin"); }, 3,
+         "12-4"},
+        // The header read at the end of the first volume asks for the second.
+        {"at an entry boundary", [this] { return MakeVolumesSplitAtAHeader(); }, 2, "1-"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Name);
+        Names.clear();
+        Shell("rm -rf " + Quote(Content) + "/* " + Quote(Destination) + "/* " + Quote(LogPath));
+        std::string firstNotLogged = c.Make();
+        ASSERT_FALSE(HasFailure());
+        ASSERT_EQ(rename(Volume(c.Missing).c_str(), (Dir / "away.rar").c_str()), 0);
+        ResetRecorder();
+        Recorder.DeleteArchives = true;
+        Recorder.Cancel = true;
+        // Should the prompt come again, the volume ends the run.
+        Recorder.OnBox = [&](const RecordedBox &) {
+            if (Recorder.Boxes.size() > 1)
+                rename((Dir / "away.rar").c_str(), Volume(c.Missing).c_str());
+        };
+
+        EXPECT_EQ(Install("set.part1.rar"), RUN_FAILED);
+        ASSERT_EQ(Recorder.Boxes.size(), 1u);
+        EXPECT_TRUE(Recorder.Boxes[0].OkCancel);
+        EXPECT_EQ(Recorder.Boxes[0].Caption, CAPTION_UNRAR_NOTIFY);
+        EXPECT_EQ(Recorder.Boxes[0].Text,
+                  "Insert disk with " + Volume(c.Missing) + " and click 'OK'");
+        EXPECT_EQ(Recorder.Statuses.back(), "Installation cancelled");
+        EXPECT_EQ(Recorder.WaitCursor, 0);
+        EXPECT_TRUE(Recorder.ProgressSets.empty());
+        EXPECT_EQ(Logged("Files"), NamesBefore(firstNotLogged));
+        EXPECT_EQ(Left((int)c.Left.size()), c.Left);
+    }
 }
 
 // Names the library would write renamed, or not at all: each is refused,

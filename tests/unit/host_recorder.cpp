@@ -25,10 +25,18 @@ void HostSetWaitCursor(int wait) { Recorder.WaitCursor = wait; }
 int HostDeleteArchivesTicked(HostWindow) { return Recorder.DeleteArchives; }
 void HostMessage(HostWindow, const char *text, const char *caption)
 {
-    RecordedBox box{text, caption};
+    RecordedBox box{text, caption, false};
     Recorder.Boxes.push_back(box);
     if (Recorder.OnBox)
         Recorder.OnBox(box);
+}
+int HostAskOkCancel(HostWindow, const char *text, const char *caption)
+{
+    RecordedBox box{text, caption, true};
+    Recorder.Boxes.push_back(box);
+    if (Recorder.OnBox)
+        Recorder.OnBox(box);
+    return !Recorder.Cancel;
 }
 void HostEnableUninstall(HostWindow, int enabled) { Recorder.UninstallEnabled = enabled; }
 void HostStartCommand(const char *commandLine) { Recorder.Commands.push_back(commandLine); }

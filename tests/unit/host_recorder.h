@@ -10,6 +10,7 @@
 struct RecordedBox {
     std::string Text;
     std::string Caption;
+    bool OkCancel; // a question with OK and Cancel, not a plain message
 };
 
 struct HostRecorder {
@@ -21,6 +22,8 @@ struct HostRecorder {
     int UninstallEnabled = -1;           // last value set, -1 when never set
     int WaitCursor = 0;
     bool DeleteArchives = false;
+    // The answer to an OK/Cancel question, read after OnBox has run.
+    bool Cancel = false;
     // Called at each message box before it "closes", and at each status.
     std::function<void(const RecordedBox &)> OnBox;
     std::function<void(const std::string &)> OnStatus;

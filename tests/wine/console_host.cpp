@@ -32,11 +32,20 @@ void HostMessage(HostWindow, const char *text, const char *caption)
 {
     printf("box [%s]: %s\n", caption, text);
     ConsoleBoxes++;
-    if (strcmp(caption, CAPTION_UNRAR_NOTIFY) == 0) {
-        ConsolePrompts++;
-        if (ConsoleVolumeFrom && !MoveFileA(ConsoleVolumeFrom, ConsoleVolumeTo))
-            printf("cannot put the volume in place\n");
-    }
+}
+// The volume prompt: OK once the volume is in place, Cancel when there is
+// none to put there (nobody else will).
+int HostAskOkCancel(HostWindow, const char *text, const char *caption)
+{
+    printf("question [%s]: %s\n", caption, text);
+    ConsoleBoxes++;
+    if (strcmp(caption, CAPTION_UNRAR_NOTIFY) != 0)
+        return 1;
+    ConsolePrompts++;
+    if (ConsoleVolumeFrom && MoveFileA(ConsoleVolumeFrom, ConsoleVolumeTo))
+        return 1;
+    printf("cannot put the volume in place: cancel\n");
+    return 0;
 }
 void HostEnableUninstall(HostWindow, int) {}
 void HostStartCommand(const char *commandLine) { printf("command: %s\n", commandLine); }
