@@ -8,6 +8,7 @@
 #include "common/state.h"
 #include "common/text.h"
 #include "install/entries.h"
+#include "install/trust.h"
 #include "platform/platform.h"
 
 // A growing text buffer for the log.
@@ -98,11 +99,15 @@ int WriteLogFile(const char *path, const char *destination)
     int ok = 0;
 
     if (FormatInstallLog(destination, &text, &size)) {
+        // The record of these very bytes goes in before they replace the
+        // log: a crash between the two steps leaves either log trusted.
         if (FormatText(temporary, sizeof temporary, "%s.new", path) &&
             PlatformWriteWholeFile(temporary, text, size)) {
-            ok = PlatformReplaceFile(temporary, path);
-            if (!ok)
+            ok = RecordLogBytes(path, text, size) && PlatformReplaceFile(temporary, path);
+            if (!ok) {
                 PlatformDeleteFile(temporary);
+                CheckLogTrust(path); // settles the record on the log that stayed
+            }
         }
         free(text);
     }
@@ -120,25 +125,28 @@ static const char *OtherLogPlace(void)
     return "";
 }
 
-int FindInstallLog(void)
+int FindInstallLog(int *untrusted)
 {
-    if (PlatformFileReadable(ReleaseLogPath)) {
-        CopyText(LogPath, sizeof LogPath, ReleaseLogPath);
-        return 1;
+    const char *places[] = {ReleaseLogPath, FallbackLogPath};
+    int found = 0, ignored = 0;
+    for (size_t i = 0; !found && i < sizeof places / sizeof places[0]; i++) {
+        LogTrust trust = places[i][0] ? CheckLogTrust(places[i]) : LOG_ABSENT;
+        if (trust == LOG_TRUSTED)
+            found = CopyText(LogPath, sizeof LogPath, places[i]);
+        ignored |= trust == LOG_UNTRUSTED;
     }
-    if (FallbackLogPath[0] && PlatformFileReadable(FallbackLogPath)) {
-        CopyText(LogPath, sizeof LogPath, FallbackLogPath);
-        return 1;
-    }
-    return 0;
+    if (untrusted)
+        *untrusted = ignored;
+    return found;
 }
 
-// Whether a log can be written at path: no folder in its way, and a file
-// can be created beside it (the writer's temporary file, removed again).
+// Whether a log can be written at path: no folder in its way, no log there
+// that is not trusted (never replaced), and a file can be created beside it
+// (the writer's temporary file, removed again).
 static int CanHoldLog(const char *path)
 {
     char temporary[KVET_PATH_SIZE + 8];
-    if (!path[0] || PlatformIsFolder(path) ||
+    if (!path[0] || PlatformIsFolder(path) || CheckLogTrust(path) == LOG_UNTRUSTED ||
         !FormatText(temporary, sizeof temporary, "%s.new", path) ||
         !PlatformWriteWholeFile(temporary, "", 0))
         return 0;
@@ -167,10 +175,10 @@ int WriteInstallLog(void)
 {
     int ok = LogPath[0] && WriteLogFile(LogPath, SetupSettings.DestinationPath);
     // One log per release: the other place's copy is an older installation
-    // this one replaces.
+    // this one replaces, when this computer wrote it.
     const char *other = OtherLogPlace();
-    if (ok && other[0])
-        PlatformDeleteFile(other);
+    if (ok && other[0] && CheckLogTrust(other) == LOG_TRUSTED && PlatformDeleteFile(other))
+        ForgetLogRecord(other);
     FileCount = -1;
     DirCount = -1;
     return ok;

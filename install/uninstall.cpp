@@ -12,6 +12,7 @@
 #include "install/entries.h"
 #include "install/install_log.h"
 #include "install/safe_folders.h"
+#include "install/trust.h"
 #include "platform/platform.h"
 
 // The values of keys "0", "1", ... of a section, as reading key n one after
@@ -156,13 +157,37 @@ static void RemoveFolders(const Profile *log, const char *baseDir, Leftovers *le
     free(folders);
 }
 
+// Parses the log at LogPath from the very bytes that were checked, so that
+// a file changed since start-up, or swapped after the check, is never acted
+// on. Returns 0 for a log this computer did not write; a missing log parses
+// as empty.
+static int LoadTrustedLog(Profile *log)
+{
+    char *data;
+    size_t size;
+    if (!PlatformReadWholeFile(LogPath, &data, &size)) {
+        ProfileParse(log, "", 0);
+        return 1;
+    }
+    int trusted = CheckLogBytes(LogPath, data, size) == LOG_TRUSTED;
+    if (trusted)
+        ProfileParse(log, data, size);
+    free(data);
+    return trusted;
+}
+
 void RunUninstall(HostWindow window)
 {
     Profile log;
     char baseDir[KVET_PATH_SIZE] = "";
     Leftovers left = {0, "", 1};
 
-    ProfileLoad(&log, LogPath);
+    if (!LoadTrustedLog(&log)) {
+        CopyText(StatusText, sizeof StatusText, UNTRUSTED_LOG_MESSAGE);
+        HostShowStatus(window);
+        HostEnableUninstall(window, 0);
+        return;
+    }
     const ProfileKey *base = ProfileFindKey(&log, "BaseDir", "0");
     if (base) {
         size_t length;
@@ -195,7 +220,8 @@ void RunUninstall(HostWindow window)
     ProfileFree(&log);
 
     if (left.Failed == 0) {
-        PlatformDeleteFile(LogPath);
+        if (PlatformDeleteFile(LogPath))
+            ForgetLogRecord(LogPath);
         CopyText(StatusText, sizeof StatusText, "Successfully Uninstalled!");
         HostShowStatus(window);
     } else {

@@ -16,7 +16,9 @@
 // rewritten to hold only what remains (kept directories too) and Uninstall
 // stays enabled for another try. Either way the bar returns to 0 and the
 // entry counters end at -1. Names that are not plain relative paths, and
-// every entry of a log without a destination, are left alone.
+// every entry of a log without a destination, are left alone. A log this
+// computer did not write (install/trust.h), checked again here, is not
+// acted on at all: the status says so and Uninstall is disabled.
 void RunUninstall(HostWindow window);
 
 #endif

@@ -110,7 +110,12 @@ static BOOL InitMainWindow(HWND window, const MainWindowStart *start)
                         ProgressRangeMax(SetupSettings.ExpectedFileCount));
     ShowSpaceAtStart(window);
     UpdateInstallButton(window);
-    EnableWindow(GetDlgItem(window, IDC_UNINSTALL), FindInstallLog());
+    int untrusted;
+    EnableWindow(GetDlgItem(window, IDC_UNINSTALL), FindInstallLog(&untrusted));
+    if (untrusted) {
+        CopyText(StatusText, sizeof StatusText, UNTRUSTED_LOG_MESSAGE);
+        HostShowStatus(window);
+    }
     return TRUE;
 }
 
@@ -178,7 +183,7 @@ static void InstallCommand(HWND window)
         }
     }
     // Uninstall is offered exactly when there is a log to act on.
-    EnableWindow(uninstall, FindInstallLog());
+    EnableWindow(uninstall, FindInstallLog(NULL));
 }
 
 static void EndMainWindow(HWND window)

@@ -12,6 +12,7 @@
 #include "common/state.h"
 #include "common/text.h"
 #include "install/install_log.h"
+#include "install/trust.h"
 #include "install/uninstall.h"
 #include "platform/platform.h"
 
@@ -51,15 +52,28 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     Touch("keep");
 
     // Log names are relative to BaseDir "d"; give the fuzzer that prefix
-    // for free so it spends its effort on the names.
+    // for free so it spends its effort on the names. The log is recorded as
+    // this computer's own, so that the uninstaller acts on it.
     CopyText(SourceDir, sizeof SourceDir, Sandbox);
     JoinPath(LogPath, sizeof LogPath, Sandbox, LOG_FILE_NAME);
+    char header[512];
+    FormatText(header, sizeof header, "[BaseDir]\r\n0=%s/d\r\n", Sandbox);
+    size_t headerSize = strlen(header);
+    char *text = (char *)malloc(headerSize + size + 1);
+    if (!text)
+        abort();
+    memcpy(text, header, headerSize);
+    if (size)
+        memcpy(text + headerSize, data, size);
+    unlink(LogPath);
+    if (!RecordLogBytes(LogPath, text, headerSize + size))
+        abort();
     FILE *log = fopen(LogPath, "wb");
     if (!log)
         abort();
-    fprintf(log, "[BaseDir]\r\n0=%s/d\r\n", Sandbox);
-    fwrite(data, 1, size, log);
+    fwrite(text, 1, headerSize + size, log);
     fclose(log);
+    free(text);
 
     RunUninstall(NULL);
     if (!Present("outside/keep") || !Present("keep") || !Present("outside"))

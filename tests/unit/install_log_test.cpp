@@ -11,6 +11,7 @@
 #include "install/entries.h"
 #include "startup/startup.h"
 #include "install/install_log.h"
+#include "install/trust.h"
 #include "install/uninstall.h"
 #include "platform/platform.h"
 #include "tests/unit/host_recorder.h"
@@ -18,6 +19,9 @@
 
 namespace {
 
+// Logs written by hand here are recorded as this computer's own
+// (WriteTrustedLog): what is tested is what the uninstaller does with a log
+// it acts on, however odd. Logs it refuses are in trust_test.cpp.
 class InstallLog : public ::testing::Test {
 protected:
     ScratchDir Dir;
@@ -90,7 +94,7 @@ TEST_F(InstallLog, LeavesOutEmptySectionsAndReplacesTheLastLog)
 
 TEST_F(InstallLog, FailedWriteKeepsThePreviousLog)
 {
-    WriteFile(LogPath, "previous");
+    WriteTrustedLog(LogPath, "previous");
     MakeDirs(std::string(LogPath) + ".new"); // the temporary cannot be created
     Record({"one.txt"}, {});
     EXPECT_FALSE(WriteInstallLog());
@@ -136,7 +140,7 @@ TEST_F(InstallLog, TamperedLogTouchesNothingOutsideTheDestination)
                       "2=a/../../outside/victim\r\n3=..\\outside\\victim\r\n4=inside\r\n"
                       "[Dirs]\r\n0=../outside/empty\r\n1=" + outside + "/empty\r\n2=..\r\n"
                       "[BaseDir]\r\n0=" + Destination + "\r\n";
-    WriteFile(LogPath, log);
+    WriteTrustedLog(LogPath, log);
     RunUninstall(NULL);
     EXPECT_EQ(ReadFile(outside + "/victim"), "v");
     EXPECT_TRUE(Exists(outside + "/empty"));
@@ -153,7 +157,7 @@ TEST_F(InstallLog, EmptyBaseDirRemovesOnlyTheLog)
     ASSERT_TRUE(getcwd(here, sizeof here));
     ASSERT_EQ(chdir(Release.c_str()), 0);
     WriteFile(Release + "/victim", "v");
-    WriteFile(LogPath, "[Files]\r\n0=victim\r\n[BaseDir]\r\n0=\r\n");
+    WriteTrustedLog(LogPath, "[Files]\r\n0=victim\r\n[BaseDir]\r\n0=\r\n");
     RunUninstall(NULL);
     ASSERT_EQ(chdir(here), 0);
     EXPECT_TRUE(Exists(Release + "/victim"));
@@ -165,8 +169,8 @@ TEST_F(InstallLog, StopsAtTheFirstMissingOrEmptyKey)
     WriteFile(Destination + "/a", "");
     WriteFile(Destination + "/b", "");
     WriteFile(Destination + "/c", "");
-    WriteFile(LogPath, "[Files]\r\n0=a\r\n1=\r\n2=b\r\n[Files]\r\n3=c\r\n[BaseDir]\r\n0=" +
-                           Destination + "\r\n");
+    WriteTrustedLog(LogPath, "[Files]\r\n0=a\r\n1=\r\n2=b\r\n[Files]\r\n3=c\r\n[BaseDir]\r\n0=" +
+                                 Destination + "\r\n");
     RunUninstall(NULL);
     EXPECT_EQ(ListTree(Destination), (std::vector<std::string>{"b", "c"}));
 }
@@ -226,9 +230,9 @@ TEST_F(InstallLog, FailedItemsStayInTheLogForARetry)
     MakeDirs(Destination + "/empty");
     MakeDirs(Destination + "/user");
     WriteFile(Destination + "/user/mine.txt", "the user's");
-    WriteFile(LogPath, "[Files]\r\n0=a.txt\r\n1=locked/b.txt\r\n2=gone.txt\r\n3=locked/c.txt\r\n"
-                       "[Dirs]\r\n0=locked\r\n1=empty\r\n2=user\r\n"
-                       "[BaseDir]\r\n0=" + Destination + "\r\n");
+    WriteTrustedLog(LogPath, "[Files]\r\n0=a.txt\r\n1=locked/b.txt\r\n2=gone.txt\r\n3=locked/c.txt\r\n"
+                             "[Dirs]\r\n0=locked\r\n1=empty\r\n2=user\r\n"
+                             "[BaseDir]\r\n0=" + Destination + "\r\n");
     ImmutableFolder locked(Destination + "/locked");
     if (!locked.Locked)
         GTEST_SKIP() << "chattr +i does not work on the scratch filesystem";
@@ -269,7 +273,7 @@ TEST_F(InstallLog, LogThatCannotBeRewrittenStaysWhole)
     WriteFile(Destination + "/locked/f", "");
     WriteFile(Destination + "/a", "");
     std::string log = "[Files]\r\n0=a\r\n1=locked/f\r\n[BaseDir]\r\n0=" + Destination + "\r\n";
-    WriteFile(LogPath, log);
+    WriteTrustedLog(LogPath, log);
     MakeDirs(std::string(LogPath) + ".new"); // the rewritten log cannot be created
     ImmutableFolder locked(Destination + "/locked");
     if (!locked.Locked)
@@ -277,6 +281,7 @@ TEST_F(InstallLog, LogThatCannotBeRewrittenStaysWhole)
 
     RunUninstall(NULL);
     EXPECT_EQ(ReadFile(LogPath), log);
+    EXPECT_EQ(CheckLogTrust(LogPath), LOG_TRUSTED); // for the retry
     EXPECT_FALSE(Exists(Destination + "/a"));
     EXPECT_EQ(Recorder.Statuses.back(), "Uninstalled, but 1 items could not be removed; the first: " +
                                             Destination + "/locked/f");

@@ -196,7 +196,7 @@ TEST_F(ReadOnlyRelease, TheLogGoesToTheFallbackPlaceAndIsFoundThere)
 {
     if (!MountReadOnly())
         GTEST_SKIP() << "no read-only mount here (needs root)";
-    ASSERT_FALSE(FindInstallLog());
+    ASSERT_FALSE(FindInstallLog(NULL));
     EXPECT_EQ(Install("one.rar"), RUN_INSTALLED);
     EXPECT_FALSE(Exists(Release + "/Install.log"));
     ASSERT_TRUE(Exists(FallbackLogPath));
@@ -209,7 +209,7 @@ TEST_F(ReadOnlyRelease, TheLogGoesToTheFallbackPlaceAndIsFoundThere)
     // A later start finds it; a later run that can write in the release
     // directory takes the log there and drops the fallback's.
     CopyText(LogPath, sizeof LogPath, "");
-    EXPECT_TRUE(FindInstallLog());
+    EXPECT_TRUE(FindInstallLog(NULL));
     EXPECT_STREQ(LogPath, FallbackLogPath);
     std::string copy = ReadFile(Release + "/one.rar");
     ASSERT_EQ(umount(Release.c_str()), 0);
@@ -217,7 +217,7 @@ TEST_F(ReadOnlyRelease, TheLogGoesToTheFallbackPlaceAndIsFoundThere)
     EXPECT_EQ(Install("one.rar"), RUN_INSTALLED);
     EXPECT_TRUE(Exists(Release + "/Install.log"));
     EXPECT_FALSE(Exists(FallbackLogPath));
-    EXPECT_TRUE(FindInstallLog());
+    EXPECT_TRUE(FindInstallLog(NULL));
     EXPECT_STREQ(LogPath, ReleaseLogPath);
     mount("none", Release.c_str(), "tmpfs", 0, NULL); // for TearDown
 }
@@ -230,7 +230,7 @@ TEST_F(ReadOnlyRelease, WithNoPlaceForALogTheSuccessSaysSo)
     WriteFile(Dir / "localappdata", "not a folder");
     EXPECT_EQ(Install("one.rar"), RUN_INSTALLED_WITHOUT_LOG);
     EXPECT_EQ(ReadFile(Destination + "/f1"), Noise(3000, 1));
-    EXPECT_FALSE(FindInstallLog());
+    EXPECT_FALSE(FindInstallLog(NULL));
 }
 
 TEST_F(RunOutcome, AFolderNamedLikeTheLogSendsItToTheFallback)
@@ -238,7 +238,7 @@ TEST_F(RunOutcome, AFolderNamedLikeTheLogSendsItToTheFallback)
     Pack(Release, "one.rar", "f0");
     MakeDirs(Release + "/Install.log");
     EXPECT_EQ(Install("one.rar"), RUN_INSTALLED);
-    EXPECT_TRUE(FindInstallLog());
+    EXPECT_TRUE(FindInstallLog(NULL));
     EXPECT_STREQ(LogPath, FallbackLogPath);
 }
 

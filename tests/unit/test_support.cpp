@@ -13,6 +13,7 @@
 #include <stdexcept>
 
 #include "common/unrar_api.h"
+#include "install/trust.h"
 #include "startup/unrar_binding.h"
 
 ScratchDir::ScratchDir()
@@ -107,6 +108,15 @@ std::vector<std::string> ListTree(const std::string &root)
     walk("");
     std::sort(entries.begin(), entries.end());
     return entries;
+}
+
+void WriteTrustedLog(const std::string &path, const std::string &text)
+{
+    // Whatever was there is replaced, trusted or not.
+    remove(path.c_str());
+    if (!RecordLogBytes(path.c_str(), text.data(), text.size()))
+        throw std::runtime_error("no record for " + path);
+    WriteFile(path, text);
 }
 
 void BindRealLibrary()

@@ -24,6 +24,10 @@ std::string Quote(const std::string &text);
 // Every file and directory below root, relative, sorted ("dir/" for dirs).
 std::vector<std::string> ListTree(const std::string &root);
 
+// Writes text at path as a log this computer wrote: its record stored first,
+// as the installer's own writer does. Throws when the record is refused.
+void WriteTrustedLog(const std::string &path, const std::string &text);
+
 // Binds the real unrar library once for the whole test program.
 void BindRealLibrary();
 
