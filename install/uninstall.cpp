@@ -13,6 +13,7 @@
 #include "install/install_log.h"
 #include "install/safe_folders.h"
 #include "install/trust.h"
+#include "platform/codepage.h"
 #include "platform/platform.h"
 
 // The values of keys "0", "1", ... of a section, as reading key n one after
@@ -67,10 +68,12 @@ static int JoinLogged(char *path, size_t size, char *name, const char *baseDir,
     return JoinPath(path, size, baseDir, name);
 }
 
+// Separators counted by whole characters: in code page 932 a character may
+// end in the byte of a backslash.
 static int Depth(const char *path)
 {
     int depth = 0;
-    for (; *path; path++)
+    for (; *path; path = NextCharacter(path, PlatformIsLeadByte))
         depth += (*path == '/' || *path == '\\');
     return depth;
 }
