@@ -7,10 +7,6 @@
 
 #include "install/host.h"
 
-#define CAPTION_UNRAR_ERROR "KVET UnRar Error"
-#define CAPTION_UNRAR_NOTIFY "KVET UnRar Notify"
-#define CAPTION_NOTIFY "KVET Notify"
-
 // How a run ended.
 enum RunOutcome {
     RUN_FAILED = 0,                // reported in the status field and a box (a

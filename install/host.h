@@ -7,6 +7,12 @@
 
 typedef void *HostWindow;
 
+// The captions of the engine's message boxes: failures of a run, the volume
+// prompt, and everything else it tells the user.
+#define CAPTION_UNRAR_ERROR "KVET UnRar Error"
+#define CAPTION_UNRAR_NOTIFY "KVET UnRar Notify"
+#define CAPTION_NOTIFY "KVET Notify"
+
 // Shows StatusText in the status field.
 void HostShowStatus(HostWindow window);
 // Repaints the status field, or the whole window, at once.

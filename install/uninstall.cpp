@@ -208,7 +208,7 @@ void RunUninstall(HostWindow window)
         FormatText(StatusText, sizeof StatusText,
                    "Nothing was uninstalled: the log's folder %s is %s", baseDir, why);
         HostShowStatus(window);
-        HostMessage(window, StatusText, CAPTION_UNINSTALL_NOTIFY);
+        HostMessage(window, StatusText, CAPTION_NOTIFY);
         return;
     }
     // The tables collect what remains, for the rewritten log.
@@ -238,7 +238,7 @@ void RunUninstall(HostWindow window)
                    "Uninstalled, but %ld items could not be removed; the first: %s", left.Failed,
                    left.First);
         HostShowStatus(window);
-        HostMessage(window, StatusText, CAPTION_UNINSTALL_NOTIFY);
+        HostMessage(window, StatusText, CAPTION_NOTIFY);
     }
     // Consumed, as after a run's log; the next run starts them again.
     FileCount = -1;

@@ -4,8 +4,6 @@
 
 #include "install/host.h"
 
-#define CAPTION_UNINSTALL_NOTIFY "KVET Notify"
-
 // Deletes the files and removes the directories the log at LogPath names
 // under its "BaseDir", deepest directories first. A file already gone
 // counts as removed; a directory that still holds files the log does not

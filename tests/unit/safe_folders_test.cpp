@@ -199,7 +199,7 @@ TEST_F(ProtectedBaseDir, IsRefusedWithNothingRemoved)
         EXPECT_EQ(Recorder.Statuses.back(), message);
         ASSERT_EQ(Recorder.Boxes.size(), 1u);
         EXPECT_EQ(Recorder.Boxes[0].Text, message);
-        EXPECT_EQ(Recorder.Boxes[0].Caption, CAPTION_UNINSTALL_NOTIFY);
+        EXPECT_EQ(Recorder.Boxes[0].Caption, CAPTION_NOTIFY);
         EXPECT_TRUE(Exists(Home + "/Documents/thesis.doc"));
         EXPECT_TRUE(Exists(Home + "/notes.txt"));
         EXPECT_EQ(ReadFile(LogPath), log);
