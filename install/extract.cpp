@@ -394,7 +394,14 @@ int RunInstall(HostWindow window, const char *archivePath, const char *destinati
                    SetupSettings.RegistryFile);
         HostShowStatus(window);
         HostRepaintWindow(window);
-        HostStartCommand(SetupSettings.RegistryCommand);
+        int status = HostRunCommand(SetupSettings.RegistryCommand);
+        if (status != 0) {
+            // The files are in place and recorded; the run still failed.
+            FormatText(failure.Text, sizeof failure.Text,
+                       "The registry file %s could not be imported (exit status %d)",
+                       SetupSettings.RegistryFile, status);
+            return EndFailedRun(window, NULL, &failure);
+        }
     }
     return logged ? RUN_INSTALLED : RUN_INSTALLED_WITHOUT_LOG;
 }

@@ -30,7 +30,8 @@ void HostMessage(HostWindow window, const char *text, const char *caption);
 // A question box with OK (the default) and Cancel: 1 for OK, 0 otherwise.
 int HostAskOkCancel(HostWindow window, const char *text, const char *caption);
 void HostEnableUninstall(HostWindow window, int enabled);
-// Starts a command line without waiting for it (the registry import).
-void HostStartCommand(const char *commandLine);
+// Runs a command line without a window and waits for it (the registry
+// import): its exit status, or -1 when it could not be started.
+int HostRunCommand(const char *commandLine);
 
 #endif

@@ -59,9 +59,16 @@ int PlatformDiskGeometry(const char *root, unsigned long *sectorsPerCluster,
 // "\\server\share\"). Returns 1 on success.
 int PlatformFreeBytes(const char *root, unsigned long long *bytes);
 
-// Full command that starts the system's Registry Editor (without arguments),
-// quoted if needed. Returns 1 on success.
-int PlatformRegistryEditor(char *buffer, size_t size);
+// The command that imports a registry file, the file's path still to be
+// appended: the system's console registry tool by full path with its
+// import verb. It runs with the caller's rights, where the Registry Editor
+// asks for the highest ones and cannot be started by a program that runs
+// as invoker for an administrator. Returns 1 on success.
+int PlatformRegistryImporter(char *buffer, size_t size);
+
+// Runs a command line without a window and waits for it. Returns 1 with
+// its exit status, or 0 when it could not be started.
+int PlatformRunAndWait(const char *commandLine, unsigned long *exitStatus);
 
 // The user's local application-data folder (per user, this machine).
 // Returns 1 on success.

@@ -10,6 +10,7 @@
 #include <string.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 int PlatformCurrentDirectory(char *buffer, size_t size)
@@ -143,11 +144,20 @@ int PlatformFreeBytes(const char *root, unsigned long long *bytes)
     return 1;
 }
 
-int PlatformRegistryEditor(char *buffer, size_t size)
+int PlatformRegistryImporter(char *buffer, size_t size)
 {
-    // There is no Registry Editor here; the command is only ever recorded.
-    int length = snprintf(buffer, size, "regedit");
+    // There is no registry here; the native tests record the command.
+    int length = snprintf(buffer, size, "reg import");
     return length >= 0 && (size_t)length < size;
+}
+
+int PlatformRunAndWait(const char *commandLine, unsigned long *exitStatus)
+{
+    int status = system(commandLine);
+    if (status == -1 || !WIFEXITED(status))
+        return 0;
+    *exitStatus = (unsigned long)WEXITSTATUS(status);
+    return 1;
 }
 
 void *PlatformLoadLibrary(const char *name)

@@ -186,17 +186,39 @@ int PlatformFreeBytes(const char *root, unsigned long long *bytes)
     return 1;
 }
 
-int PlatformRegistryEditor(char *buffer, size_t size)
+int PlatformRegistryImporter(char *buffer, size_t size)
 {
-    // Named by full path: a bare "regedit.exe" is searched for in the
-    // program's and the current directory first, where a release (or a
-    // download folder) could plant its own.
-    char windows[KVET_PATH_SIZE];
-    UINT len = GetWindowsDirectoryA(windows, sizeof windows);
-    if (len == 0 || len >= sizeof windows)
+    // Named by full path: a bare name is searched for in the program's and
+    // the current directory first, where a release could plant its own.
+    char system[KVET_PATH_SIZE];
+    UINT len = GetSystemDirectoryA(system, sizeof system);
+    if (len == 0 || len >= sizeof system)
         return 0;
-    int written = snprintf(buffer, size, "\"%s\\regedit.exe\"", windows);
+    int written = snprintf(buffer, size, "\"%s\\reg.exe\" import", system);
     return written >= 0 && (size_t)written < size;
+}
+
+int PlatformRunAndWait(const char *commandLine, unsigned long *exitStatus)
+{
+    char command[4 * KVET_PATH_SIZE];
+    STARTUPINFOA startup;
+    PROCESS_INFORMATION process;
+    size_t length = strlen(commandLine);
+    if (length >= sizeof command)
+        return 0;
+    memcpy(command, commandLine, length + 1); // CreateProcessA may write to it
+    memset(&startup, 0, sizeof startup);
+    startup.cb = sizeof startup;
+    if (!CreateProcessA(NULL, command, NULL, NULL, FALSE, CREATE_NO_WINDOW, NULL, NULL, &startup,
+                        &process))
+        return 0;
+    DWORD status = 1;
+    WaitForSingleObject(process.hProcess, INFINITE);
+    BOOL known = GetExitCodeProcess(process.hProcess, &status);
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+    *exitStatus = known ? status : 1;
+    return 1;
 }
 
 void *PlatformLoadLibrary(const char *name)

@@ -168,12 +168,12 @@ int LoadSettings(char *error, size_t errorSize)
     const char *midiName = values[SETTING_MIDI_FILE];
 
     if (regName[0]) {
-        // The editor by its full path and the file's path quoted, so that a
-        // directory with blanks imports and no planted editor runs.
+        // The importer by its full path and the file's path quoted, so that
+        // a directory with blanks imports and no planted program runs.
         if (!JoinSourcePath(s->RegistryFile, sizeof s->RegistryFile, regName, "REGFile", error,
                             errorSize))
             return 0;
-        if (!PlatformRegistryEditor(editor, sizeof editor) ||
+        if (!PlatformRegistryImporter(editor, sizeof editor) ||
             !FormatText(s->RegistryCommand, sizeof s->RegistryCommand, "%s \"%s\"", editor,
                         s->RegistryFile)) {
             FormatText(error, errorSize, "The registry command for \"%s\" is too long",

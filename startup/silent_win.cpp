@@ -64,10 +64,6 @@ static int InstallStatus(int outcome)
 {
     if (outcome == RUN_FAILED)
         return EXIT_FAILED;
-    if (SilentCommandFailed()) {
-        SilentLog("The registry file was not imported");
-        return EXIT_FAILED;
-    }
     if (outcome == RUN_INSTALLED_WITHOUT_LOG) {
         SilentLog("Installed, but the installation log could not be written: /U will not be "
                   "possible");

@@ -30,4 +30,4 @@ int HostAskOkCancel(HostWindow, const char *text, const char *caption)
     return 0;
 }
 void HostEnableUninstall(HostWindow, int) {}
-void HostStartCommand(const char *) {}
+int HostRunCommand(const char *) { return 0; }

@@ -8,6 +8,7 @@
 #include "common/state.h"
 #include "common/text.h"
 #include "install/host.h"
+#include "platform/platform.h"
 #include "resources/resource.h"
 #include "ui/main_window_win.h"
 #include "ui/progress_pacing.h"
@@ -121,9 +122,17 @@ void HostEnableUninstall(HostWindow window, int enabled)
     EnableWindow(GetDlgItem((HWND)window, IDC_UNINSTALL), enabled ? TRUE : FALSE);
 }
 
-void HostStartCommand(const char *commandLine)
+int HostRunCommand(const char *commandLine)
 {
+    unsigned long status;
     if (SilentHostActive())
-        return SilentStartCommand(commandLine);
-    WinExec(commandLine, SW_SHOW);
+        SilentLog("Running: %s", commandLine);
+    if (!PlatformRunAndWait(commandLine, &status)) {
+        if (SilentHostActive())
+            SilentLog("It could not be started");
+        return -1;
+    }
+    if (SilentHostActive())
+        SilentLog("It ended with exit status %lu", status);
+    return (int)status;
 }

@@ -13,7 +13,6 @@
 static int Active;
 static HANDLE LogFile = INVALID_HANDLE_VALUE;
 static int DeleteArchives;
-static int CommandFailed;
 static int UninstallOffered;
 // The status last written: the engine sets the same one for every entry
 // of a volume, and a failure's box repeats its status.
@@ -29,7 +28,6 @@ int StartSilentHost(const char *logFile, int deleteArchives)
     }
     Active = 1;
     DeleteArchives = deleteArchives;
-    CommandFailed = 0;
     UninstallOffered = 0;
     LoggedStatus[0] = '\0';
     return 1;
@@ -84,11 +82,6 @@ void SilentLog(const char *format, ...)
     WriteLogLine(line);
 }
 
-int SilentCommandFailed(void)
-{
-    return CommandFailed;
-}
-
 int SilentUninstallOffered(void)
 {
     return UninstallOffered;
@@ -122,40 +115,4 @@ int SilentDeleteArchivesTicked(void)
 void SilentEnableUninstall(int enabled)
 {
     UninstallOffered = enabled;
-}
-
-// The registry import: the same editor and file as the window's command,
-// with the editor's /s so that it asks nothing; the run waits for its exit
-// status.
-void SilentStartCommand(const char *commandLine)
-{
-    char editor[KVET_PATH_SIZE];
-    char command[KVET_COMMAND_SIZE + 4];
-    if (!PlatformRegistryEditor(editor, sizeof editor) ||
-        !FormatText(command, sizeof command, "%s /s \"%s\"", editor, SetupSettings.RegistryFile)) {
-        SilentLog("The registry command cannot be formed: %s", commandLine);
-        CommandFailed = 1;
-        return;
-    }
-    SilentLog("Registry import: %s", command);
-
-    STARTUPINFOA startup;
-    PROCESS_INFORMATION process;
-    memset(&startup, 0, sizeof startup);
-    startup.cb = sizeof startup;
-    startup.dwFlags = STARTF_USESHOWWINDOW;
-    startup.wShowWindow = SW_HIDE;
-    if (!CreateProcessA(NULL, command, NULL, NULL, FALSE, 0, NULL, NULL, &startup, &process)) {
-        SilentLog("The registry import could not start (error %lu)", GetLastError());
-        CommandFailed = 1;
-        return;
-    }
-    DWORD status = 1;
-    WaitForSingleObject(process.hProcess, INFINITE);
-    if (!GetExitCodeProcess(process.hProcess, &status))
-        status = 1;
-    CloseHandle(process.hThread);
-    CloseHandle(process.hProcess);
-    SilentLog("The registry import ended with exit status %lu", status);
-    CommandFailed = status != 0;
 }

@@ -19,9 +19,8 @@ int SilentHostActive(void);
 // Appends one line, prefixed with the local time, to the log (if any).
 void SilentLog(const char *format, ...) KVET_PRINTF(1, 2);
 
-// What the run left to read: whether the registry import failed, and
-// whether the engine last offered Uninstall (a log still has work to do).
-int SilentCommandFailed(void);
+// What the run left to read: whether the engine last offered Uninstall (a
+// log still has work to do).
 int SilentUninstallOffered(void);
 
 // The host functions as the silent run answers them.
@@ -30,6 +29,5 @@ void SilentMessage(const char *text, const char *caption);
 int SilentAskOkCancel(const char *text, const char *caption);
 int SilentDeleteArchivesTicked(void);
 void SilentEnableUninstall(int enabled);
-void SilentStartCommand(const char *commandLine);
 
 #endif

@@ -135,6 +135,17 @@ TEST_F(Extraction, StartsTheRegistryImportAfterSuccess)
     EXPECT_EQ(Recorder.Statuses.back(), "Updating registry from r.reg");
     EXPECT_EQ(Recorder.Commands, std::vector<std::string>{"regedit \"r.reg\""});
     EXPECT_TRUE(Exists(Release + "/one.rar")); // box clear: nothing touched
+
+    // The import is waited for: a failed one fails the run and names the
+    // file, while the installation stays recorded for Uninstall.
+    ResetRecorder();
+    Recorder.CommandStatus = 1;
+    EXPECT_EQ(Install("one.rar"), 0);
+    ASSERT_EQ(Recorder.Boxes.size(), 1u);
+    EXPECT_EQ(Recorder.Boxes[0].Text, "The registry file r.reg could not be imported (exit status 1)");
+    EXPECT_EQ(Recorder.Boxes[0].Caption, CAPTION_UNRAR_ERROR);
+    EXPECT_EQ(Recorder.Statuses.back(), Recorder.Boxes[0].Text);
+    EXPECT_NE(ReadFile(LogPath).find("x.txt"), std::string::npos);
 }
 
 TEST_F(Extraction, GrowsPastTheInitialTables)

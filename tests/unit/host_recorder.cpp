@@ -39,4 +39,8 @@ int HostAskOkCancel(HostWindow, const char *text, const char *caption)
     return !Recorder.Cancel;
 }
 void HostEnableUninstall(HostWindow, int enabled) { Recorder.UninstallEnabled = enabled; }
-void HostStartCommand(const char *commandLine) { Recorder.Commands.push_back(commandLine); }
+int HostRunCommand(const char *commandLine)
+{
+    Recorder.Commands.push_back(commandLine);
+    return Recorder.CommandStatus;
+}

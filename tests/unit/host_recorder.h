@@ -18,7 +18,8 @@ struct HostRecorder {
     std::vector<RecordedBox> Boxes;      // every message box, in order
     std::vector<long> ProgressSteps;     // positions passed per file
     std::vector<long> ProgressSets;      // final positions
-    std::vector<std::string> Commands;   // started command lines
+    std::vector<std::string> Commands;   // command lines run
+    int CommandStatus = 0;               // their exit status
     int UninstallEnabled = -1;           // last value set, -1 when never set
     int WaitCursor = 0;
     bool DeleteArchives = false;

@@ -106,7 +106,7 @@ TEST_F(Settings, UnscramblesEveryTextKeyWithItsShift)
     EXPECT_EQ(std::string(s.MusicPath), "/rel dir" + Sep + "tune.mid");
     // The editor is named by the platform; the file's path is quoted.
     EXPECT_EQ(std::string(s.RegistryFile), "/rel dir" + Sep + "demo reg.reg");
-    EXPECT_EQ(std::string(s.RegistryCommand), "regedit \"/rel dir" + Sep + "demo reg.reg\"");
+    EXPECT_EQ(std::string(s.RegistryCommand), "reg import \"/rel dir" + Sep + "demo reg.reg\"");
     EXPECT_EQ(s.NeededMegabytes, 12);
     EXPECT_EQ(s.ExpectedFileCount, 345);
     EXPECT_STREQ(s.WindowTitle, "Corvanta [ Demo Release ]");

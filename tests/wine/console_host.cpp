@@ -48,4 +48,8 @@ int HostAskOkCancel(HostWindow, const char *text, const char *caption)
     return 0;
 }
 void HostEnableUninstall(HostWindow, int) {}
-void HostStartCommand(const char *commandLine) { printf("command: %s\n", commandLine); }
+int HostRunCommand(const char *commandLine)
+{
+    printf("command: %s\n", commandLine);
+    return 0;
+}
