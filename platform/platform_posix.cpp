@@ -1,6 +1,7 @@
 // POSIX side of the platform layer: what the native build (unit tests, the
 // packager) needs of the system.
 #include "platform/platform.h"
+#include "platform/shared.h"
 
 #include <dlfcn.h>
 #include <errno.h>
@@ -50,14 +51,7 @@ int PlatformReadWholeFile(const char *path, char **data, size_t *size)
              (block = (char *)malloc((size_t)info.st_size + 1)) != NULL &&
              (got = fread(block, 1, (size_t)info.st_size, file)) == (size_t)info.st_size;
     fclose(file);
-    if (!ok) {
-        free(block);
-        return 0;
-    }
-    block[got] = '\0';
-    *data = block;
-    *size = got;
-    return 1;
+    return FinishWholeRead(ok, block, got, data, size);
 }
 
 int PlatformWriteWholeFile(const char *path, const char *data, size_t size)

@@ -1,5 +1,6 @@
 // Win32 side of the platform layer.
 #include "platform/platform.h"
+#include "platform/shared.h"
 
 #include <windows.h>
 #include <stdio.h>
@@ -47,14 +48,7 @@ int PlatformReadWholeFile(const char *path, char **data, size_t *size)
               ReadFile(file, block, (DWORD)length.QuadPart, &got, NULL) &&
               got == (DWORD)length.QuadPart;
     CloseHandle(file);
-    if (!ok) {
-        free(block);
-        return 0;
-    }
-    block[got] = '\0';
-    *data = block;
-    *size = got;
-    return 1;
+    return FinishWholeRead(ok, block, got, data, size);
 }
 
 int PlatformWriteWholeFile(const char *path, const char *data, size_t size)

@@ -1,6 +1,7 @@
 // POSIX side of the platform's folders, full paths and hashing, for the
 // native build the tests run on.
 #include "platform/platform.h"
+#include "platform/shared.h"
 
 #include <ctype.h>
 #include <errno.h>
@@ -11,14 +12,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-static int CopyWhole(char *buffer, size_t size, const char *text)
-{
-    size_t length = strlen(text);
-    if (length >= size)
-        return 0;
-    memcpy(buffer, text, length + 1);
-    return 1;
-}
 
 static int JoinWhole(char *buffer, size_t size, const char *a, const char *b)
 {

@@ -1,21 +1,11 @@
 // Win32 side of the platform's folders, full paths and hashing.
 #include "platform/platform.h"
+#include "platform/shared.h"
 
 #include <windows.h>
 #include <bcrypt.h>
 #include <shlobj.h>
 #include <string.h>
-
-// Copies a whole text or fails; the platform layer sits below the text
-// helpers and keeps its own bounded copy.
-static int CopyWhole(char *buffer, size_t size, const char *text)
-{
-    size_t length = strlen(text);
-    if (length >= size)
-        return 0;
-    memcpy(buffer, text, length + 1);
-    return 1;
-}
 
 int PlatformLocalDataFolder(char *buffer, size_t size)
 {
