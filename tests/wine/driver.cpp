@@ -6,7 +6,8 @@
 //
 // Usage: kvet_driver SCENARIO RELEASE_DIR [options]
 //   scenarios: install, reinstall-question, bad-archive, no-space, enter,
-//   critical, title-bar, viewer, music (see the Scenario* functions below).
+//   critical, title-bar, viewer, music, log-trust (see the Scenario*
+//   functions below).
 //   --name TEXT      release name the window must show
 //   --archive FILE   first archive volume, relative to RELEASE_DIR
 //   --need N         "FreeDiskSpace" of kvet.ini
@@ -19,6 +20,10 @@
 //   --nfo-text FILE  the text the viewer must show: the release notes after
 //                    the box-drawing translation (empty: no release notes)
 //   --music yes      the release names a MIDI file ("Mute music" is shown)
+//   --log WHAT       log-trust: the release directory's log is "ignored"
+//                    (not written here, or changed since), "trusted" or "none"
+//   --found yes      log-trust: a log of this computer's in the fallback place
+//   --uninstall yes  log-trust: Uninstall is pressed at the end
 //
 // Moving the keyboard focus out of the destination field uses real input:
 // a Tab key press (SendInput) with the window in front. The dialog manager
@@ -39,6 +44,7 @@
 #include <string.h>
 
 #include "common/formats.h"
+#include "install/install_log.h"
 #include "resources/resource.h"
 #include "tests/wine/checks_win.h"
 #include "tests/wine/harness_win.h"
@@ -65,6 +71,9 @@ struct Options {
     const char *SyncDir;
     const char *NfoText;
     bool Music;
+    const char *Log;
+    bool Found;
+    bool UninstallAtEnd;
 };
 
 // ---------------------------------------------------------------------------
@@ -862,6 +871,51 @@ static void ScenarioMusic(const Options &o)
     CloseInstaller(&s);
 }
 
+// Start-up against the release directory's log (--log): one this computer
+// did not write, or that changed since, is named in the status and never
+// offered for Uninstall; Uninstall is offered for a trusted one, or for a
+// log of this computer's in the fallback place (--found yes). While it is
+// not offered, the Uninstall command sent past the disabled button changes
+// nothing. Then, with --dest, an installation that stays in place, and
+// with --uninstall yes, Uninstall. The script checks the files after the
+// end.
+static void ScenarioLogTrust(const Options &o)
+{
+    Session s;
+    if (!StartAndWait(o, &s)) {
+        CloseInstaller(&s);
+        return;
+    }
+    bool ignored = !strcmp(o.Log, "ignored");
+    bool offered = !strcmp(o.Log, "trusted") || o.Found;
+    if (ignored)
+        CheckControlText(s, IDC_STATUS, "the status says the release's log is ignored",
+                         UNTRUSTED_LOG_MESSAGE);
+    else
+        CheckControlText(s, IDC_STATUS, "status reads Ok at start", "Ok");
+    CheckEnabled(s, IDC_UNINSTALL, offered,
+                 offered ? "Uninstall is offered at start" : "Uninstall is not offered at start");
+    if (ignored && !offered) {
+        // Sent, not posted: it returns once the command has run. A box it
+        // opened would keep it from returning.
+        HWND button = GetDlgItem(s.Main, IDC_UNINSTALL);
+        bool answered = Ask(s.Main, WM_COMMAND, MAKEWPARAM(IDC_UNINSTALL, BN_CLICKED),
+                            (LPARAM)button, NULL);
+        Check(answered, "the Uninstall command, sent anyway, returns without a box",
+              "no answer");
+        CheckControlText(s, IDC_STATUS, "the status still says the log is ignored",
+                         UNTRUSTED_LOG_MESSAGE);
+        CheckEnabled(s, IDC_UNINSTALL, false, "Uninstall stays disabled");
+    }
+    if (o.Dest && EnterDestination(s, o) && PressInstall(s)) {
+        PromptProbe none = {false, false, false};
+        FollowInstall(s, o, offered ? ANSWER_NO : NO_QUESTION, none, "Successfully installed!");
+    }
+    if (o.UninstallAtEnd)
+        Uninstall(s);
+    CloseInstaller(&s);
+}
+
 // ---------------------------------------------------------------------------
 
 static bool ParseOptions(int argc, char **argv, Options *o)
@@ -899,6 +953,13 @@ static bool ParseOptions(int argc, char **argv, Options *o)
             o->NfoText = value;
         else if (!strcmp(key, "--music") && !strcmp(value, "yes"))
             o->Music = true;
+        else if (!strcmp(key, "--log") &&
+                 (!strcmp(value, "ignored") || !strcmp(value, "trusted") || !strcmp(value, "none")))
+            o->Log = value;
+        else if (!strcmp(key, "--found") && !strcmp(value, "yes"))
+            o->Found = true;
+        else if (!strcmp(key, "--uninstall") && !strcmp(value, "yes"))
+            o->UninstallAtEnd = true;
         else
             return false;
     }
@@ -913,7 +974,8 @@ int main(int argc, char **argv)
     if (!ParseOptions(argc, argv, &o)) {
         fprintf(stderr, "usage: kvet_driver SCENARIO RELEASE_DIR [--name TEXT] [--archive FILE]\n"
                         "  [--need N] [--files N] [--dest PATH] [--hold FILE --stash DIR]\n"
-                        "  [--sync DIR] [--nfo-text FILE] [--music yes]\n");
+                        "  [--sync DIR] [--nfo-text FILE] [--music yes]\n"
+                        "  [--log ignored|trusted|none] [--found yes] [--uninstall yes]\n");
         return 2;
     }
     static const struct {
@@ -930,6 +992,7 @@ int main(int argc, char **argv)
         {"title-bar", ScenarioTitleBar, false},
         {"viewer", ScenarioViewer, false},
         {"music", ScenarioMusic, false},
+        {"log-trust", ScenarioLogTrust, false},
     };
     bool known = false;
     for (const auto &scenario : scenarios) {
@@ -944,6 +1007,8 @@ int main(int argc, char **argv)
             Check(false, "options", "--nfo-text is required by viewer");
         else if (!strcmp(o.Scenario, "music") && o.Music && !o.Dest)
             Check(false, "options", "--dest is required by music with --music yes");
+        else if (!strcmp(o.Scenario, "log-trust") && !o.Log)
+            Check(false, "options", "--log is required by log-trust");
         else
             scenario.Run(o);
     }
