@@ -733,10 +733,6 @@ TEST(EntryNames, OnlyPlainRelativePathsPass)
 
 // In code page 932 the second byte of a character may be '\' or '|': only a
 // walk that steps over whole characters finds the real separators.
-int IsLeadByte932(unsigned char byte)
-{
-    return (byte >= 0x81 && byte <= 0x9f) || (byte >= 0xe0 && byte <= 0xfc);
-}
 
 TEST(EntryNames, DoubleByteCharactersAreWalkedWhole)
 {

@@ -28,6 +28,13 @@ std::vector<std::string> ListTree(const std::string &root);
 // as the installer's own writer does. Throws when the record is refused.
 void WriteTrustedLog(const std::string &path, const std::string &text);
 
+// The lead bytes of code page 932, where a character may end in 0x5C, for
+// the tests of walking text by whole characters.
+inline int IsLeadByte932(unsigned char byte)
+{
+    return (byte >= 0x81 && byte <= 0x9f) || (byte >= 0xe0 && byte <= 0xfc);
+}
+
 // Binds the real unrar library once for the whole test program.
 void BindRealLibrary();
 

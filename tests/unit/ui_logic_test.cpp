@@ -12,6 +12,7 @@
 #include "ui/free_space.h"
 #include "ui/nfo_text.h"
 #include "ui/progress_pacing.h"
+#include "tests/unit/test_support.h"
 #include "ui/title_zones.h"
 
 namespace {
@@ -150,14 +151,6 @@ TEST(ProgressPacing, TheRangeTakesTheWholeCount)
     EXPECT_EQ(ProgressPixels(35000, ProgressRangeMax(70000), 300), 150);
 }
 
-} // namespace
-
-namespace {
-
-int IsLeadByte932(unsigned char byte)
-{
-    return (byte >= 0x81 && byte <= 0x9f) || (byte >= 0xe0 && byte <= 0xfc);
-}
 
 TEST(Separators, TheLastWholeCharacterDecides)
 {
