@@ -142,6 +142,7 @@ const char *EntryNameProblem(const char *name)
 struct FoldedSlot {
     uint32_t Hash;
     uint32_t Start; // offset in the pool plus one; 0 for a free slot
+    uint32_t Kind;  // EntryPathKind
 };
 static unsigned char *FoldedBytes;
 static size_t FoldedUsed, FoldedRoom;
@@ -197,7 +198,18 @@ static uint32_t AppendFolded(const wchar_t *name, size_t length, size_t *size)
     return hash;
 }
 
-EntryPathNote NoteEntryPath(const wchar_t *name)
+// Whether a path noted first as earlier may be noted again as again: a
+// folder the run knows already is written into, not over, and its archive
+// entry may follow the entries inside it (rar stores folders last). Two
+// archive entries of one path are twins, folders or not.
+static int MayNoteAgain(uint32_t earlier, EntryPathKind again)
+{
+    if (earlier == PATH_OF_FILE || again == PATH_OF_FILE)
+        return 0;
+    return earlier == PATH_OF_PARENT || again == PATH_OF_PARENT;
+}
+
+EntryPathNote NoteEntryPath(const wchar_t *name, EntryPathKind kind)
 {
     size_t length = wcslen(name);
     // Room for five bytes a character (32 bits in sevens). A pool past a
@@ -228,18 +240,67 @@ EntryPathNote NoteEntryPath(const wchar_t *name)
     for (; FoldedSlots[slot].Start; slot = (slot + 1) & (SlotCount - 1)) {
         if (FoldedSlots[slot].Hash == hash &&
             strcmp((const char *)FoldedBytes + FoldedSlots[slot].Start - 1,
-                   (const char *)folded) == 0)
-            return ENTRY_PATH_TWIN;
+                   (const char *)folded) == 0) {
+            if (!MayNoteAgain(FoldedSlots[slot].Kind, kind))
+                return ENTRY_PATH_TWIN;
+            // The archive's own entry of the folder: a second one is a twin.
+            if (kind == PATH_OF_FOLDER)
+                FoldedSlots[slot].Kind = PATH_OF_FOLDER;
+            return ENTRY_PATH_KNOWN_FOLDER;
+        }
     }
     FoldedSlots[slot].Hash = hash;
     FoldedSlots[slot].Start = (uint32_t)FoldedUsed + 1;
+    FoldedSlots[slot].Kind = (uint32_t)kind;
     FoldedUsed += size + 1;
     PathCount++;
     return ENTRY_PATH_NEW;
 }
 
+// The folder of the entry recorded last: the entries of one folder come
+// together, so most entries need no look-up of their folders.
+static char LastParent[KVET_PATH_SIZE];
+
+int RecordParentFolders(const char *name)
+{
+    const char *last = NULL;
+    for (const char *at = name; *at; at = NextCharacter(at, PlatformIsLeadByte)) {
+        if (IsSeparator(*at))
+            last = at;
+    }
+    if (!last)
+        return 1;
+    size_t length = (size_t)(last - name);
+    if (length >= sizeof LastParent)
+        return 0; // longer than any name the run takes
+    if (strncmp(name, LastParent, length) == 0 && LastParent[length] == 0)
+        return 1;
+    char folder[KVET_PATH_SIZE];
+    wchar_t wide[KVET_PATH_SIZE];
+    for (const char *at = name; at <= last; at = NextCharacter(at, PlatformIsLeadByte)) {
+        if (!IsSeparator(*at))
+            continue;
+        memcpy(folder, name, (size_t)(at - name));
+        folder[at - name] = 0;
+        if (!PlatformAnsiToWide(folder, wide, KVET_PATH_SIZE))
+            return 0;
+        switch (NoteEntryPath(wide, PATH_OF_PARENT)) {
+        case ENTRY_PATH_NEW:
+            if (!AddEntry(&DirTable, &DirCount, folder))
+                return 0;
+            break;
+        case ENTRY_PATH_NO_MEMORY: return 0;
+        default: break; // known; or a file's path, which the library refused
+        }
+    }
+    memcpy(LastParent, name, length);
+    LastParent[length] = 0;
+    return 1;
+}
+
 void ForgetEntryPaths(void)
 {
+    LastParent[0] = 0;
     free(FoldedBytes);
     free(FoldedSlots);
     FoldedBytes = NULL;

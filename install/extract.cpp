@@ -242,8 +242,10 @@ static_assert(ENTRY_NAME_BUFFER_SIZE > 4 * LONGEST_ENTRY_NAME &&
 
 // Puts the entry's name in the ANSI code page into name and tells why the
 // entry must not be extracted: NULL when the library writes it exactly
-// under that name, at a path no earlier entry of the run took.
-static const char *EntryProblem(const struct RARHeaderDataEx *header, char *name, size_t size)
+// under that name, at a path no earlier entry of the run took. *known tells
+// of a folder the run has recorded already.
+static const char *EntryProblem(const struct RARHeaderDataEx *header, char *name, size_t size,
+                                int *known)
 {
     const wchar_t *wide = header->FileNameW;
     size_t length = 0;
@@ -272,8 +274,10 @@ static const char *EntryProblem(const struct RARHeaderDataEx *header, char *name
         problem = RedirectionProblem(header->RedirType);
     if (problem)
         return problem;
-    switch (NoteEntryPath(wide)) {
+    int isDirectory = IsDirectoryEntry(header->Flags, header->FileAttr);
+    switch (NoteEntryPath(wide, isDirectory ? PATH_OF_FOLDER : PATH_OF_FILE)) {
     case ENTRY_PATH_NEW: return NULL;
+    case ENTRY_PATH_KNOWN_FOLDER: *known = 1; return NULL;
     case ENTRY_PATH_TWIN: return "same path as an earlier entry (Windows ignores case)";
     default: return "not enough memory to compare its path";
     }
@@ -287,7 +291,8 @@ static int InstallEntry(HostWindow window, HANDLE archive, const struct RARHeade
 {
     // Only a name written exactly as recorded may reach the log.
     char name[ENTRY_NAME_BUFFER_SIZE];
-    const char *problem = EntryProblem(header, name, sizeof name);
+    int known = 0;
+    const char *problem = EntryProblem(header, name, sizeof name, &known);
     if (problem) {
         FormatText(failure->Text, sizeof failure->Text, "Refused archive entry %s: %s", name,
                    problem);
@@ -302,8 +307,9 @@ static int InstallEntry(HostWindow window, HANDLE archive, const struct RARHeade
     FormatText(StatusText, sizeof StatusText, "Processing file: [ %s ]", header->ArcName);
     HostShowStatus(window);
     int isDirectory = IsDirectoryEntry(header->Flags, header->FileAttr);
-    int recorded = isDirectory ? AddEntry(&DirTable, &DirCount, name)
-                               : AddEntry(&FileTable, &FileCount, name);
+    int recorded = RecordParentFolders(name) &&
+                   (known || (isDirectory ? AddEntry(&DirTable, &DirCount, name)
+                                          : AddEntry(&FileTable, &FileCount, name)));
     if (!recorded)
         return FailWith(failure, "Not enough memory");
     if (!isDirectory) {

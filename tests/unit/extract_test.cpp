@@ -112,13 +112,14 @@ TEST_F(Extraction, SingleVolumeWithNestedDirectories)
     EXPECT_FALSE(Exists(Release + "/one.rar")); // deleted after the log
     EXPECT_EQ(FileCount, -1);
     EXPECT_EQ(DirCount, -1);
-    // rar stores directories after their contents; the log lists the one
-    // extracted last first.
+    // rar stores directories after their contents: each folder is recorded
+    // with the first entry inside it, and the log lists the one recorded
+    // last first.
     Profile log;
     ProfileLoad(&log, LogPath);
     char value[260];
     ProfileGetString(&log, "Dirs", "0", "", value, sizeof value);
-    EXPECT_STREQ(value, "a");
+    EXPECT_STREQ(value, "a/b/c");
     ProfileGetString(&log, "BaseDir", "0", "", value, sizeof value);
     EXPECT_EQ(std::string(value), Destination);
     ProfileFree(&log);
@@ -633,6 +634,31 @@ TEST_F(Extraction, RefusesWhatTheLibraryWouldNotWriteAsNamed)
     }
 }
 
+// An archive need not list the folders its files lie in; the library
+// creates them all the same, and Uninstall must find them. A folder that
+// also holds the user's own file is kept.
+TEST_F(Extraction, RecordsTheFoldersItsFilesLieIn)
+{
+    AddContent("top.txt", "top");
+    AddContent("sub/deep/x.txt", "x");
+    AddContent("sub/deep/y.txt", "y");
+    AddContent("sub/z.txt", "z");
+    AddContent("other/w.txt", "w");
+    ASSERT_EQ(Shell("cd " + Quote(Content) + " && rar a -idq -m0 " + Quote(Release + "/flat.rar") +
+                    " sub/deep/x.txt other/w.txt sub/deep/y.txt top.txt sub/z.txt >/dev/null"),
+              0);
+    MakeDirs(Destination + "/other");
+    WriteFile(Destination + "/other/mine.txt", "the user's");
+
+    ASSERT_EQ(Install("flat.rar"), 1);
+    std::vector<std::string> dirs = Logged("Dirs");
+    std::sort(dirs.begin(), dirs.end());
+    EXPECT_EQ(dirs, (std::vector<std::string>{"other", "sub", "sub/deep"}));
+    RunUninstall(NULL);
+    EXPECT_EQ(Recorder.Statuses.back(), "Successfully Uninstalled!");
+    EXPECT_EQ(ListTree(Destination), (std::vector<std::string>{"other/", "other/mine.txt"}));
+}
+
 // The destination and the names reach the library wide: nothing passes
 // through another code page on the way to the disk or the log.
 TEST_F(Extraction, NamesOutsideAsciiAreWrittenAndLoggedExactly)
@@ -684,27 +710,36 @@ TEST(EntryPaths, EqualAsWindowsComparesNames)
 {
     ASSERT_TRUE(Utf8Locale);
     ForgetEntryPaths();
+    const EntryPathKind F = PATH_OF_FILE, D = PATH_OF_FOLDER, P = PATH_OF_PARENT;
     const struct {
         const wchar_t *Path;
+        EntryPathKind Kind;
         EntryPathNote Note;
     } steps[] = {
-        {L"dir/File.txt", ENTRY_PATH_NEW}, {L"DIR\\FILE.TXT", ENTRY_PATH_TWIN},
-        {L"dir/File.tx", ENTRY_PATH_NEW},  {L"dir/File.txt2", ENTRY_PATH_NEW},
-        {L"dir", ENTRY_PATH_NEW},          {L"Dir", ENTRY_PATH_TWIN},
-        {L"über/ä", ENTRY_PATH_NEW},       {L"ÜBER/Ä", ENTRY_PATH_TWIN},
-        {L"dir/file.txt", ENTRY_PATH_TWIN},
+        {L"dir/File.txt", F, ENTRY_PATH_NEW},  {L"DIR\\FILE.TXT", F, ENTRY_PATH_TWIN},
+        {L"dir/File.tx", F, ENTRY_PATH_NEW},   {L"dir/File.txt2", F, ENTRY_PATH_NEW},
+        {L"dir", D, ENTRY_PATH_NEW},           {L"Dir", D, ENTRY_PATH_TWIN},
+        {L"über/ä", F, ENTRY_PATH_NEW},        {L"ÜBER/Ä", F, ENTRY_PATH_TWIN},
+        {L"dir/file.txt", F, ENTRY_PATH_TWIN},
+        // The folders an entry lies in, noted before or after the archive's
+        // own entry of the folder, are recorded once.
+        {L"sub", P, ENTRY_PATH_NEW},           {L"SUB", P, ENTRY_PATH_KNOWN_FOLDER},
+        {L"Sub", D, ENTRY_PATH_KNOWN_FOLDER},  {L"sub", D, ENTRY_PATH_TWIN},
+        {L"dir", P, ENTRY_PATH_KNOWN_FOLDER},  {L"über", P, ENTRY_PATH_NEW},
+        {L"dir/File.txt", P, ENTRY_PATH_TWIN}, {L"sub", F, ENTRY_PATH_TWIN},
     };
     for (const auto &step : steps)
-        EXPECT_EQ(NoteEntryPath(step.Path), step.Note) << step.Path;
+        EXPECT_EQ(NoteEntryPath(step.Path, step.Kind), step.Note) << step.Path;
 
     // Past the first table and pool: every path found again after growing.
     for (int i = 0; i < 5000; i++)
-        ASSERT_EQ(NoteEntryPath((L"many/f" + std::to_wstring(i)).c_str()), ENTRY_PATH_NEW) << i;
+        ASSERT_EQ(NoteEntryPath((L"many/f" + std::to_wstring(i)).c_str(), F), ENTRY_PATH_NEW) << i;
     for (int i = 0; i < 5000; i++)
-        ASSERT_EQ(NoteEntryPath((L"MANY\\F" + std::to_wstring(i)).c_str()), ENTRY_PATH_TWIN) << i;
+        ASSERT_EQ(NoteEntryPath((L"MANY\\F" + std::to_wstring(i)).c_str(), F), ENTRY_PATH_TWIN)
+            << i;
 
     ForgetEntryPaths();
-    EXPECT_EQ(NoteEntryPath(L"DIR/file.txt"), ENTRY_PATH_NEW);
+    EXPECT_EQ(NoteEntryPath(L"DIR/file.txt", PATH_OF_FILE), ENTRY_PATH_NEW);
     ForgetEntryPaths();
 }
 
