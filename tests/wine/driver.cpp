@@ -6,8 +6,8 @@
 //
 // Usage: kvet_driver SCENARIO RELEASE_DIR [options]
 //   scenarios: install, reinstall-question, bad-archive, no-space, enter,
-//   critical, title-bar, viewer, music, log-trust (see the Scenario*
-//   functions below).
+//   critical, title-bar, viewer, music, log-trust, cancel-volume,
+//   delete-volumes (see the Scenario* functions below).
 //   --name TEXT      release name the window must show
 //   --archive FILE   first archive volume, relative to RELEASE_DIR
 //   --need N         "FreeDiskSpace" of kvet.ini
@@ -15,6 +15,10 @@
 //   --dest PATH      destination to type into the window
 //   --hold FILE      a volume kept "out of the drive": moved into the
 //   --stash DIR      stash DIR before INSTALL, back when the disk is asked for
+//                    (cancel-volume: it stays there)
+//   --delete yes     "Delete processed archives" is ticked before INSTALL
+//   --error TEXT     delete-volumes: the run fails with this error box
+//   --critical TEXT  critical: the text of the critical-error box
 //   --sync DIR       at a pause point NAME, print "# waiting NAME" and wait
 //                    for the file DIR\NAME; the calling script acts meanwhile
 //   --nfo-text FILE  the text the viewer must show: the release notes after
@@ -68,6 +72,9 @@ struct Options {
     const char *Dest;
     const char *Hold;
     const char *Stash;
+    bool DeleteArchives;
+    const char *Error;
+    const char *CriticalText;
     const char *SyncDir;
     const char *NfoText;
     bool Music;
@@ -513,7 +520,9 @@ static void ScenarioEnter(const Options &o)
     CloseInstaller(&s);
 }
 
-// No unrar library beside the installer: the critical box, then the process ends.
+// A release the installer cannot start with (no unrar library beside it,
+// a settings value it refuses): the critical box saying --critical, no
+// main window, then the process ends.
 static void ScenarioCritical(const Options &o)
 {
     Session s;
@@ -521,7 +530,7 @@ static void ScenarioCritical(const Options &o)
         return;
     Box box;
     if (ExpectBox(s, WINDOW_TIMEOUT_MS, "the critical-error box appears", "KVET CriticalError",
-                  "Cannot found Unrar.dll", &box)) {
+                  o.CriticalText, &box)) {
         char prefix[64];
         Check(MainWindowTitlePrefix(prefix, sizeof prefix) &&
                   !FindDialog(s.Process.dwProcessId, NULL, prefix),
@@ -532,6 +541,83 @@ static void ScenarioCritical(const Options &o)
         GetExitCodeProcess(s.Process.hProcess, &status);
         Check(ended && status == 0, "the installer ends with status 0 after OK",
               ended ? "exit status %lu" : "still running (status %lu)", status);
+    }
+    CloseInstaller(&s);
+}
+
+// Ticks "Delete processed archives" when --delete asks for it.
+static bool TickDeleteArchives(const Session &s, const Options &o)
+{
+    if (!o.DeleteArchives)
+        return true;
+    HWND box = GetDlgItem(s.Main, IDC_DELETE_ARCHIVES);
+    PressButton(box);
+    LRESULT state = -1;
+    bool ticked = WaitUntil(WINDOW_TIMEOUT_MS, [&] {
+        return Ask(box, BM_GETCHECK, 0, 0, &state) && state == BST_CHECKED;
+    });
+    return Check(ticked, "Delete processed archives is ticked", "check state %ld", (long)state);
+}
+
+// The held volume stays out: Cancel at the disk prompt ends the run as
+// cancelled, in the status and without another box. What the volumes in
+// place gave is logged, so Uninstall is offered; the script checks the log
+// at the pause, then Uninstall removes it.
+static void ScenarioCancelVolume(const Options &o)
+{
+    if (!TakeVolumeOut(o))
+        return;
+    Session s;
+    char expected[512];
+    Box box;
+    if (StartAndWait(o, &s) && TickDeleteArchives(s, o) && EnterDestination(s, o) &&
+        PressInstall(s) &&
+        Format(expected, sizeof expected, "Insert disk with %s\\%s and click 'OK'", o.ReleaseDir,
+               o.Hold) &&
+        ExpectBox(s, RUN_TIMEOUT_MS, "the installer asks for the held volume", "KVET UnRar Notify",
+                  expected, &box)) {
+        Check(GetDlgItem(box.Window, IDOK) && GetDlgItem(box.Window, IDCANCEL),
+              "the disk prompt offers OK and Cancel", "buttons missing");
+        if (AnswerBox(box, IDCANCEL)) {
+            CheckControlText(s, IDC_STATUS, "after Cancel the status reads Installation cancelled",
+                             "Installation cancelled");
+            // A box would come from the end of the run: once the window
+            // has handled everything queued, none may be open.
+            bool handled = ProveHandled(s.Main);
+            HWND other = FindDialog(s.Process.dwProcessId, s.Main, NULL);
+            char caption[128] = "", text[512] = "";
+            if (other) {
+                ReadText(other, caption, sizeof caption);
+                ReadText(GetDlgItem(other, MESSAGE_BOX_TEXT_ID), text, sizeof text);
+            }
+            Check(handled && !other, "no other box after Cancel", "%s \"%s\" says \"%s\"",
+                  other ? "a box is open:" : "no sign the window handled the end of the run;",
+                  caption, text);
+            CheckEnabled(s, IDC_UNINSTALL, true, "Uninstall is offered for what was extracted");
+            Pause(o, "cancelled");
+            Uninstall(s);
+        }
+    }
+    CloseInstaller(&s);
+}
+
+// "Delete processed archives" (--delete yes) over a whole set: the run
+// ends with the success box, or with --error, with that error box and
+// Uninstall offered for what was extracted. The script checks which
+// volumes are left.
+static void ScenarioDeleteVolumes(const Options &o)
+{
+    Session s;
+    if (StartAndWait(o, &s) && TickDeleteArchives(s, o) && EnterDestination(s, o) &&
+        PressInstall(s)) {
+        Box box;
+        PromptProbe none = {false, false, false};
+        if (!o.Error)
+            FollowInstall(s, o, NO_QUESTION, none, "Successfully installed!");
+        else if (ExpectBox(s, RUN_TIMEOUT_MS, "the damaged volume fails the run",
+                           "KVET UnRar Error", o.Error, &box) &&
+                 AnswerBox(box, IDOK))
+            CheckEnabled(s, IDC_UNINSTALL, true, "Uninstall is offered for what was extracted");
     }
     CloseInstaller(&s);
 }
@@ -947,6 +1033,12 @@ static bool ParseOptions(int argc, char **argv, Options *o)
             o->Hold = value;
         else if (!strcmp(key, "--stash"))
             o->Stash = value;
+        else if (!strcmp(key, "--delete") && !strcmp(value, "yes"))
+            o->DeleteArchives = true;
+        else if (!strcmp(key, "--error"))
+            o->Error = value;
+        else if (!strcmp(key, "--critical"))
+            o->CriticalText = value;
         else if (!strcmp(key, "--sync"))
             o->SyncDir = value;
         else if (!strcmp(key, "--nfo-text"))
@@ -974,6 +1066,7 @@ int main(int argc, char **argv)
     if (!ParseOptions(argc, argv, &o)) {
         fprintf(stderr, "usage: kvet_driver SCENARIO RELEASE_DIR [--name TEXT] [--archive FILE]\n"
                         "  [--need N] [--files N] [--dest PATH] [--hold FILE --stash DIR]\n"
+                        "  [--delete yes] [--error TEXT] [--critical TEXT]\n"
                         "  [--sync DIR] [--nfo-text FILE] [--music yes]\n"
                         "  [--log ignored|trusted|none] [--found yes] [--uninstall yes]\n");
         return 2;
@@ -993,6 +1086,8 @@ int main(int argc, char **argv)
         {"viewer", ScenarioViewer, false},
         {"music", ScenarioMusic, false},
         {"log-trust", ScenarioLogTrust, false},
+        {"cancel-volume", ScenarioCancelVolume, true},
+        {"delete-volumes", ScenarioDeleteVolumes, true},
     };
     bool known = false;
     for (const auto &scenario : scenarios) {
@@ -1009,6 +1104,10 @@ int main(int argc, char **argv)
             Check(false, "options", "--dest is required by music with --music yes");
         else if (!strcmp(o.Scenario, "log-trust") && !o.Log)
             Check(false, "options", "--log is required by log-trust");
+        else if (!strcmp(o.Scenario, "critical") && !o.CriticalText)
+            Check(false, "options", "--critical is required by critical");
+        else if (!strcmp(o.Scenario, "cancel-volume") && !o.Hold)
+            Check(false, "options", "--hold is required by cancel-volume");
         else
             scenario.Run(o);
     }
