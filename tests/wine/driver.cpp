@@ -593,9 +593,11 @@ static void ScenarioCancelVolume(const Options &o)
             Check(handled && !other, "no other box after Cancel", "%s \"%s\" says \"%s\"",
                   other ? "a box is open:" : "no sign the window handled the end of the run;",
                   caption, text);
-            CheckEnabled(s, IDC_UNINSTALL, true, "Uninstall is offered for what was extracted");
+            bool offered =
+                CheckEnabled(s, IDC_UNINSTALL, true, "Uninstall is offered for what was extracted");
             Pause(o, "cancelled");
-            Uninstall(s);
+            if (offered)
+                Uninstall(s);
         }
     }
     CloseInstaller(&s);
