@@ -7,7 +7,8 @@
 // Usage: kvet_driver SCENARIO RELEASE_DIR [options]
 //   scenarios: install, reinstall-question, bad-archive, no-space, enter,
 //   critical, title-bar, viewer, music, log-trust, cancel-volume,
-//   delete-volumes (see the Scenario* functions below).
+//   delete-volumes, ended-early, install-remove, destination-refusals,
+//   full-bar (see the Scenario* functions below).
 //   --name TEXT      release name the window must show
 //   --archive FILE   first archive volume, relative to RELEASE_DIR
 //   --need N         "FreeDiskSpace" of kvet.ini
@@ -28,6 +29,12 @@
 //                    (not written here, or changed since), "trusted" or "none"
 //   --found yes      log-trust: a log of this computer's in the fallback place
 //   --uninstall yes  log-trust: Uninstall is pressed at the end
+//   --installed N    ended-early: the files extracted before the set ended
+//   --delete yes     ended-early: "Delete processed archives" is ticked
+//   --read-only PATH install-remove: an installed file given the read-only
+//                    attribute before Uninstall
+//   --hold-open PATH install-remove: an installed file held open without
+//                    delete sharing during the first Uninstall
 //
 // Moving the keyboard focus out of the destination field uses real input:
 // a Tab key press (SendInput) with the window in front. The dialog manager
@@ -42,6 +49,7 @@
 // The checks and their counting are in checks_win.cpp; real input and the
 // waits for the installer in input_win.cpp; here are the scenarios.
 #include <windows.h>
+#include <commctrl.h>
 
 #include <stdio.h>
 #include <stdlib.h>
@@ -81,6 +89,10 @@ struct Options {
     const char *Log;
     bool Found;
     bool UninstallAtEnd;
+    long Installed;
+    bool DeleteArchives;
+    const char *ReadOnly;
+    const char *HoldOpen;
 };
 
 // ---------------------------------------------------------------------------
@@ -906,16 +918,24 @@ static void ScenarioViewer(const Options &o)
     CloseInstaller(&s);
 }
 
+// Clicks the check box ID and waits for it to show TICKED; STATE is the
+// last check state read.
+static bool ClickCheckBox(const Session &s, int id, bool ticked, LRESULT *state)
+{
+    HWND box = GetDlgItem(s.Main, id);
+    PressButton(box);
+    *state = -1;
+    return WaitUntil(WINDOW_TIMEOUT_MS, [&] {
+        return Ask(box, BM_GETCHECK, 0, 0, state) && (*state == BST_CHECKED) == ticked;
+    });
+}
+
 // Clicks "Mute music" and waits for the box to show TICKED; the installer
 // must go on answering whatever the sound commands did.
 static bool ClickMute(const Session &s, bool ticked, const char *what)
 {
-    HWND box = GetDlgItem(s.Main, IDC_MUTE_MUSIC);
-    PressButton(box);
-    LRESULT state = -1;
-    bool reached = WaitUntil(WINDOW_TIMEOUT_MS, [&] {
-        return Ask(box, BM_GETCHECK, 0, 0, &state) && (state == BST_CHECKED) == ticked;
-    });
+    LRESULT state;
+    bool reached = ClickCheckBox(s, IDC_MUTE_MUSIC, ticked, &state);
     bool answers = Ask(s.Main, WM_NULL, 0, 0, NULL);
     return Check(reached && answers, what, "check state %ld%s", (long)state,
                  answers ? "" : ", and the installer no longer answers");
@@ -1005,6 +1025,208 @@ static void ScenarioLogTrust(const Options &o)
 }
 
 // ---------------------------------------------------------------------------
+// Runs that must not claim more than they did
+
+// A set cut at an entry boundary, "Delete processed archives" ticked
+// (--delete): the run ends early with the files it got (--installed) of
+// the declared ones (--files), their log is written and Uninstall removes
+// them. The script checks the log and the kept last volume at the pause.
+static void ScenarioEndedEarly(const Options &o)
+{
+    Session s;
+    LRESULT state;
+    char expected[512];
+    Box box;
+    if (StartAndWait(o, &s) &&
+        (!o.DeleteArchives ||
+         Check(ClickCheckBox(s, IDC_DELETE_ARCHIVES, true, &state),
+               "\"Delete processed archives\" is ticked", "check state %ld", (long)state)) &&
+        EnterDestination(s, o) && PressInstall(s) &&
+        Format(expected, sizeof expected,
+               "The archive set ended early: %ld of %ld files were installed", o.Installed,
+               o.Files) &&
+        ExpectBox(s, RUN_TIMEOUT_MS, "the cut set is reported as ended early", "KVET UnRar Error",
+                  expected, &box)) {
+        CheckControlText(s, IDC_STATUS, "the status repeats it", expected);
+        long position = ProgressPosition(s);
+        Check(position < o.Files, "the progress bar is not full", "position %ld of %ld",
+              position, o.Files);
+        if (AnswerBox(box, IDOK) &&
+            CheckEnabled(s, IDC_UNINSTALL, true,
+                         "Uninstall is enabled: the partial installation is logged")) {
+            Pause(o, "ended-early");
+            Uninstall(s);
+        }
+    }
+    CloseInstaller(&s);
+}
+
+// Opens PATH for reading without any sharing: nothing can delete it while
+// the handle is open.
+static HANDLE HoldOpen(const char *path)
+{
+    HANDLE held = CreateFileA(path, GENERIC_READ, 0, NULL, OPEN_EXISTING, 0, NULL);
+    DWORD error = GetLastError();
+    Check(held != INVALID_HANDLE_VALUE, "an installed file is held open without sharing",
+          "CreateFile of %s failed with error %lu", path, error);
+    return held;
+}
+
+// The first Uninstall while --hold-open's file is held: it names that one
+// file, keeps Uninstall for another try and a log of what remains (the
+// script reads it at the pause); once the handle is closed the second one
+// removes the rest.
+static void UninstallPastHeldFile(const Session &s, const Options &o)
+{
+    HANDLE held = HoldOpen(o.HoldOpen);
+    if (held == INVALID_HANDLE_VALUE)
+        return;
+    char expected[512];
+    Box box;
+    PressButton(GetDlgItem(s.Main, IDC_UNINSTALL));
+    bool named = Format(expected, sizeof expected,
+                        "Uninstalled, but 1 items could not be removed; the first: %s",
+                        o.HoldOpen) &&
+                 ExpectBox(s, WINDOW_TIMEOUT_MS, "Uninstall names the file it could not remove",
+                           "KVET Notify", expected, &box);
+    if (named) {
+        CheckControlText(s, IDC_STATUS, "the status names it too", expected);
+        named = AnswerBox(box, IDOK) &&
+                CheckEnabled(s, IDC_UNINSTALL, true, "Uninstall stays enabled for another try");
+    }
+    if (named)
+        Pause(o, "partly-uninstalled");
+    CloseHandle(held);
+    if (named)
+        Uninstall(s);
+}
+
+// An installation into --dest and its removal: Uninstall is offered only
+// once the run has logged it. Before Uninstall, a pause for the script's
+// checks, and the file of --read-only gets that attribute; with
+// --hold-open, the removal goes past a file held open.
+static void ScenarioInstallRemove(const Options &o)
+{
+    Session s;
+    PromptProbe none = {false, false, false};
+    if (StartAndWait(o, &s) &&
+        CheckEnabled(s, IDC_UNINSTALL, false, "Uninstall is disabled at start (no log)") &&
+        EnterDestination(s, o) && PressInstall(s) &&
+        FollowInstall(s, o, NO_QUESTION, none, "Successfully installed!")) {
+        Pause(o, "installed-to-remove");
+        if (o.ReadOnly) {
+            BOOL set = SetFileAttributesA(o.ReadOnly, FILE_ATTRIBUTE_READONLY);
+            DWORD error = GetLastError();
+            Check(set && (GetFileAttributesA(o.ReadOnly) & FILE_ATTRIBUTE_READONLY),
+                  "an installed file is made read-only", "%s: error %lu", o.ReadOnly, error);
+        }
+        if (o.HoldOpen)
+            UninstallPastHeldFile(s, o);
+        else
+            Uninstall(s);
+    }
+    CloseInstaller(&s);
+}
+
+// Proof that the command just given has been handled without opening a box.
+static void CheckNoBox(const Session &s, const char *what)
+{
+    bool handled = ProveHandled(s.Main);
+    HWND box = FindDialog(s.Process.dwProcessId, s.Main, NULL);
+    char caption[128] = "";
+    if (box)
+        ReadText(box, caption, sizeof caption);
+    Check(handled && !box, what, "%s \"%s\"",
+          box ? "a box is open:" : "no sign the command was handled;", caption);
+}
+
+// "C:\" typed: the field makes it "C:", which is the drive's root, and
+// INSTALL refuses it in the status. Then the empty field: INSTALL follows
+// the field's changes, and Enter, or the command sent past the disabled
+// button, starts no run. The script sees that nothing was extracted.
+static void ScenarioDestinationRefusals(const Options &o)
+{
+    Session s;
+    if (!StartAndWait(o, &s)) {
+        CloseInstaller(&s);
+        return;
+    }
+    HWND field = GetDlgItem(s.Main, IDC_DESTINATION);
+    if (Check(SetText(field, "C:\\"), "C:\\ is typed into the destination field",
+              "WM_SETTEXT failed") &&
+        LeaveDestinationField(s) &&
+        CheckControlText(s, IDC_DESTINATION, "leaving the field makes it C:", "C:") &&
+        PressInstall(s)) {
+        CheckControlText(s, IDC_STATUS, "INSTALL refuses the drive's root",
+                         "Choose a folder of its own: C:\\ cannot be uninstalled safely");
+        CheckNoBox(s, "the refusal opens no box and starts no run");
+    }
+
+    static const struct {
+        const char *Typed;
+        bool Enabled;
+    } steps[] = {{"", false}, {"C:\\KVET-E2E\\EMPTY", true}, {"", false}};
+    for (const auto &step : steps) {
+        char what[128];
+        if (!Check(SetText(field, step.Typed), "the destination field is changed",
+                   "WM_SETTEXT failed") ||
+            !Format(what, sizeof what, "INSTALL is %s with the field \"%s\"",
+                    step.Enabled ? "enabled" : "disabled", step.Typed) ||
+            !CheckEnabled(s, IDC_INSTALL, step.Enabled, what)) {
+            CloseInstaller(&s);
+            return;
+        }
+    }
+    if (InFront(s)) {
+        if (FocusOf(s) != field) {
+            ClickAt(field);
+            WaitFocus(s, field, true);
+        }
+        SendKey(VK_RETURN);
+        CheckNoBox(s, "Enter in the empty field opens no box and starts no run");
+        CheckControlText(s, IDC_STATUS, "the status asks for a destination",
+                         "Choose a destination folder");
+    }
+    // Sent, not posted: it returns once the command has run; a run's box
+    // would keep it from returning.
+    bool answered = Ask(s.Main, WM_COMMAND, MAKEWPARAM(IDC_INSTALL, BN_CLICKED),
+                        (LPARAM)GetDlgItem(s.Main, IDC_INSTALL), NULL);
+    Check(answered, "the Install command, sent anyway, returns without a box", "no answer");
+    CheckControlText(s, IDC_STATUS, "the status still asks for a destination",
+                     "Choose a destination folder");
+    CloseInstaller(&s);
+}
+
+// The progress bar's whole range, both ends.
+static void CheckProgressRange(const Session &s, long upper, const char *what)
+{
+    LRESULT lower = -1;
+    Ask(GetDlgItem(s.Main, IDC_PROGRESS), PBM_GETRANGE, TRUE, 0, &lower);
+    long bound = ProgressUpperBound(s);
+    Check(lower == 0 && bound == upper, what, "range %ld..%ld, expected 0..%ld", (long)lower, bound,
+          upper);
+}
+
+// A set of more files than 16 bits count: the bar's range is the whole
+// count, and the bar is full at the end.
+static void ScenarioFullBar(const Options &o)
+{
+    Session s;
+    PromptProbe none = {false, false, false};
+    if (StartAndWait(o, &s)) {
+        CheckProgressRange(s, o.Files, "the progress range is 0..Files at start");
+        if (EnterDestination(s, o) && PressInstall(s) &&
+            FollowInstall(s, o, NO_QUESTION, none, "Successfully installed!")) {
+            CheckProgressRange(s, o.Files, "the progress range is still 0..Files after the run");
+            long position = ProgressPosition(s);
+            Check(position == o.Files, "the progress bar stays full", "position %ld of %ld",
+                  position, o.Files);
+        }
+    }
+    CloseInstaller(&s);
+}
+
+// ---------------------------------------------------------------------------
 
 static bool ParseOptions(int argc, char **argv, Options *o)
 {
@@ -1054,6 +1276,14 @@ static bool ParseOptions(int argc, char **argv, Options *o)
             o->Found = true;
         else if (!strcmp(key, "--uninstall") && !strcmp(value, "yes"))
             o->UninstallAtEnd = true;
+        else if (!strcmp(key, "--installed"))
+            o->Installed = strtol(value, NULL, 10);
+        else if (!strcmp(key, "--delete") && !strcmp(value, "yes"))
+            o->DeleteArchives = true;
+        else if (!strcmp(key, "--read-only"))
+            o->ReadOnly = value;
+        else if (!strcmp(key, "--hold-open"))
+            o->HoldOpen = value;
         else
             return false;
     }
@@ -1070,7 +1300,8 @@ int main(int argc, char **argv)
                         "  [--need N] [--files N] [--dest PATH] [--hold FILE --stash DIR]\n"
                         "  [--delete yes] [--error TEXT] [--critical TEXT]\n"
                         "  [--sync DIR] [--nfo-text FILE] [--music yes]\n"
-                        "  [--log ignored|trusted|none] [--found yes] [--uninstall yes]\n");
+                        "  [--log ignored|trusted|none] [--found yes] [--uninstall yes]\n"
+                        "  [--installed N] [--delete yes] [--read-only PATH] [--hold-open PATH]\n");
         return 2;
     }
     static const struct {
@@ -1090,6 +1321,10 @@ int main(int argc, char **argv)
         {"log-trust", ScenarioLogTrust, false},
         {"cancel-volume", ScenarioCancelVolume, true},
         {"delete-volumes", ScenarioDeleteVolumes, true},
+        {"ended-early", ScenarioEndedEarly, true},
+        {"install-remove", ScenarioInstallRemove, true},
+        {"destination-refusals", ScenarioDestinationRefusals, false},
+        {"full-bar", ScenarioFullBar, true},
     };
     bool known = false;
     for (const auto &scenario : scenarios) {
