@@ -266,8 +266,6 @@ int BuildRelease(const PackOptions &options, ReleaseSettings *settings,
                       needed);
     settings->Megabytes = (long)needed;
     settings->Files = summary->Files;
-    if (summary->Files > 65535)
-        Note("%ld files; the installer's progress bar counts only up to 65535", summary->Files);
 
     const std::string *copies[] = {&options.Nfo, &options.Reg, &options.Midi};
     const SettingsTextKey keys[] = {SETTING_NFO_FILE, SETTING_REG_FILE, SETTING_MIDI_FILE};
