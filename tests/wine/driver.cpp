@@ -30,7 +30,6 @@
 //   --found yes      log-trust: a log of this computer's in the fallback place
 //   --uninstall yes  log-trust: Uninstall is pressed at the end
 //   --installed N    ended-early: the files extracted before the set ended
-//   --delete yes     ended-early: "Delete processed archives" is ticked
 //   --read-only PATH install-remove: an installed file given the read-only
 //                    attribute before Uninstall
 //   --hold-open PATH install-remove: an installed file held open without
@@ -90,7 +89,6 @@ struct Options {
     bool Found;
     bool UninstallAtEnd;
     long Installed;
-    bool DeleteArchives;
     const char *ReadOnly;
     const char *HoldOpen;
 };
@@ -557,18 +555,26 @@ static void ScenarioCritical(const Options &o)
     CloseInstaller(&s);
 }
 
+// Clicks the check box ID and waits for it to show TICKED; STATE is the
+// last check state read.
+static bool ClickCheckBox(const Session &s, int id, bool ticked, LRESULT *state)
+{
+    HWND box = GetDlgItem(s.Main, id);
+    PressButton(box);
+    *state = -1;
+    return WaitUntil(WINDOW_TIMEOUT_MS, [&] {
+        return Ask(box, BM_GETCHECK, 0, 0, state) && (*state == BST_CHECKED) == ticked;
+    });
+}
+
 // Ticks "Delete processed archives" when --delete asks for it.
 static bool TickDeleteArchives(const Session &s, const Options &o)
 {
     if (!o.DeleteArchives)
         return true;
-    HWND box = GetDlgItem(s.Main, IDC_DELETE_ARCHIVES);
-    PressButton(box);
-    LRESULT state = -1;
-    bool ticked = WaitUntil(WINDOW_TIMEOUT_MS, [&] {
-        return Ask(box, BM_GETCHECK, 0, 0, &state) && state == BST_CHECKED;
-    });
-    return Check(ticked, "Delete processed archives is ticked", "check state %ld", (long)state);
+    LRESULT state;
+    return Check(ClickCheckBox(s, IDC_DELETE_ARCHIVES, true, &state),
+                 "Delete processed archives is ticked", "check state %ld", (long)state);
 }
 
 // The held volume stays out: Cancel at the disk prompt ends the run as
@@ -918,18 +924,6 @@ static void ScenarioViewer(const Options &o)
     CloseInstaller(&s);
 }
 
-// Clicks the check box ID and waits for it to show TICKED; STATE is the
-// last check state read.
-static bool ClickCheckBox(const Session &s, int id, bool ticked, LRESULT *state)
-{
-    HWND box = GetDlgItem(s.Main, id);
-    PressButton(box);
-    *state = -1;
-    return WaitUntil(WINDOW_TIMEOUT_MS, [&] {
-        return Ask(box, BM_GETCHECK, 0, 0, state) && (*state == BST_CHECKED) == ticked;
-    });
-}
-
 // Clicks "Mute music" and waits for the box to show TICKED; the installer
 // must go on answering whatever the sound commands did.
 static bool ClickMute(const Session &s, bool ticked, const char *what)
@@ -1034,14 +1028,10 @@ static void ScenarioLogTrust(const Options &o)
 static void ScenarioEndedEarly(const Options &o)
 {
     Session s;
-    LRESULT state;
     char expected[512];
     Box box;
-    if (StartAndWait(o, &s) &&
-        (!o.DeleteArchives ||
-         Check(ClickCheckBox(s, IDC_DELETE_ARCHIVES, true, &state),
-               "\"Delete processed archives\" is ticked", "check state %ld", (long)state)) &&
-        EnterDestination(s, o) && PressInstall(s) &&
+    if (StartAndWait(o, &s) && TickDeleteArchives(s, o) && EnterDestination(s, o) &&
+        PressInstall(s) &&
         Format(expected, sizeof expected,
                "The archive set ended early: %ld of %ld files were installed", o.Installed,
                o.Files) &&
@@ -1278,8 +1268,6 @@ static bool ParseOptions(int argc, char **argv, Options *o)
             o->UninstallAtEnd = true;
         else if (!strcmp(key, "--installed"))
             o->Installed = strtol(value, NULL, 10);
-        else if (!strcmp(key, "--delete") && !strcmp(value, "yes"))
-            o->DeleteArchives = true;
         else if (!strcmp(key, "--read-only"))
             o->ReadOnly = value;
         else if (!strcmp(key, "--hold-open"))
@@ -1301,7 +1289,7 @@ int main(int argc, char **argv)
                         "  [--delete yes] [--error TEXT] [--critical TEXT]\n"
                         "  [--sync DIR] [--nfo-text FILE] [--music yes]\n"
                         "  [--log ignored|trusted|none] [--found yes] [--uninstall yes]\n"
-                        "  [--installed N] [--delete yes] [--read-only PATH] [--hold-open PATH]\n");
+                        "  [--installed N] [--read-only PATH] [--hold-open PATH]\n");
         return 2;
     }
     static const struct {
