@@ -50,6 +50,36 @@ enum PlatformRemoval {
 PlatformRemoval PlatformRemoveFile(const char *path);
 PlatformRemoval PlatformRemoveFolder(const char *path);
 
+// A journal: a file a run creates for itself alone (never one that is
+// already there) and appends lines to. The run holds it open without write
+// sharing for as long as the handle lives; natively an exclusive advisory
+// lock (flock) on it stands for that. NULL when it cannot be created.
+void *PlatformCreateJournal(const char *path);
+// Hands the bytes to the system at once (no buffering in the process), so
+// that they survive the process being killed. Returns 1 on success.
+int PlatformAppendJournal(void *journal, const void *data, size_t size);
+// Writes what was handed over through to the disk. Returns 1 on success.
+int PlatformFlushJournal(void *journal);
+void PlatformCloseJournal(void *journal);
+
+// What became of reading a file that a live run may hold as its journal.
+enum PlatformIdleRead {
+    IDLE_READ_DONE,   // read whole: nobody held it
+    IDLE_READ_ABSENT, // not there, or not readable
+    IDLE_READ_HELD,   // held by a live run (sharing violation, or locked)
+};
+
+// Reads a whole file, as PlatformReadWholeFile, only when it can be opened
+// exclusively, that is when no live run holds it as its journal.
+PlatformIdleRead PlatformReadIdleFile(const char *path, char **data, size_t *size);
+
+// Random bytes from the system's cryptographic generator. Returns 1 on
+// success.
+int PlatformRandomBytes(void *buffer, size_t size);
+
+// A monotonic clock in milliseconds, wrapping around.
+unsigned long PlatformMilliseconds(void);
+
 // Free clusters and geometry of the drive whose root is given, as the
 // platform reports them. Returns 1 on success.
 int PlatformDiskGeometry(const char *root, unsigned long *sectorsPerCluster,

@@ -6,9 +6,11 @@
 #include <dlfcn.h>
 #include <errno.h>
 #include <fcntl.h>
+#include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <sys/wait.h>
@@ -36,22 +38,25 @@ int PlatformFileReadable(const char *path)
     return file;
 }
 
-int PlatformReadWholeFile(const char *path, char **data, size_t *size)
+// Reads the whole of an opened regular file and closes it.
+static int ReadOpenedFile(FILE *file, char **data, size_t *size)
 {
-    FILE *file = fopen(path, "rb");
     struct stat info;
     char *block = NULL;
     size_t got = 0;
-
-    *data = NULL;
-    *size = 0;
-    if (!file)
-        return 0;
     int ok = fstat(fileno(file), &info) == 0 && S_ISREG(info.st_mode) &&
              (block = (char *)malloc((size_t)info.st_size + 1)) != NULL &&
              (got = fread(block, 1, (size_t)info.st_size, file)) == (size_t)info.st_size;
     fclose(file);
     return FinishWholeRead(ok, block, got, data, size);
+}
+
+int PlatformReadWholeFile(const char *path, char **data, size_t *size)
+{
+    *data = NULL;
+    *size = 0;
+    FILE *file = fopen(path, "rb");
+    return file && ReadOpenedFile(file, data, size);
 }
 
 int PlatformWriteWholeFile(const char *path, const char *data, size_t size)
@@ -64,6 +69,68 @@ int PlatformWriteWholeFile(const char *path, const char *data, size_t size)
     ok = (fflush(file) == 0) && ok;
     ok = (fclose(file) == 0) && ok;
     return ok;
+}
+
+// The journal's descriptor, plus one so that none is NULL.
+static int JournalDescriptor(void *journal)
+{
+    return (int)((intptr_t)journal - 1);
+}
+
+void *PlatformCreateJournal(const char *path)
+{
+    int fd = open(path, O_WRONLY | O_CREAT | O_EXCL | O_APPEND | O_CLOEXEC, 0666);
+    if (fd < 0)
+        return NULL;
+    if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        close(fd);
+        unlink(path);
+        return NULL;
+    }
+    return (void *)((intptr_t)fd + 1);
+}
+
+int PlatformAppendJournal(void *journal, const void *data, size_t size)
+{
+    const char *bytes = (const char *)data;
+    while (size > 0) {
+        ssize_t written = write(JournalDescriptor(journal), bytes, size);
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0)
+            return 0;
+        bytes += written;
+        size -= (size_t)written;
+    }
+    return 1;
+}
+
+int PlatformFlushJournal(void *journal)
+{
+    return fdatasync(JournalDescriptor(journal)) == 0;
+}
+
+void PlatformCloseJournal(void *journal)
+{
+    if (journal)
+        close(JournalDescriptor(journal)); // releases the lock
+}
+
+PlatformIdleRead PlatformReadIdleFile(const char *path, char **data, size_t *size)
+{
+    *data = NULL;
+    *size = 0;
+    FILE *file = fopen(path, "rb");
+    if (!file)
+        return IDLE_READ_ABSENT;
+    // A live run's lock is on its own open of the file, so this fails even
+    // within the same process.
+    if (flock(fileno(file), LOCK_EX | LOCK_NB) != 0) {
+        int held = errno == EWOULDBLOCK;
+        fclose(file);
+        return held ? IDLE_READ_HELD : IDLE_READ_ABSENT;
+    }
+    return ReadOpenedFile(file, data, size) ? IDLE_READ_DONE : IDLE_READ_ABSENT;
 }
 
 int PlatformReplaceFile(const char *from, const char *to)

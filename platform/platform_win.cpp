@@ -31,24 +31,27 @@ int PlatformFileReadable(const char *path)
     return 1;
 }
 
-int PlatformReadWholeFile(const char *path, char **data, size_t *size)
+// Reads the whole of an opened file and closes it.
+static int ReadOpenedFile(HANDLE file, char **data, size_t *size)
 {
     LARGE_INTEGER length;
     char *block = NULL;
     DWORD got = 0;
-
-    *data = NULL;
-    *size = 0;
-    HANDLE file = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, NULL,
-                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, NULL);
-    if (file == INVALID_HANDLE_VALUE)
-        return 0;
     BOOL ok = GetFileSizeEx(file, &length) && length.QuadPart <= 0x7ffffffe &&
               (block = (char *)malloc((size_t)length.QuadPart + 1)) != NULL &&
               ReadFile(file, block, (DWORD)length.QuadPart, &got, NULL) &&
               got == (DWORD)length.QuadPart;
     CloseHandle(file);
     return FinishWholeRead(ok, block, got, data, size);
+}
+
+int PlatformReadWholeFile(const char *path, char **data, size_t *size)
+{
+    *data = NULL;
+    *size = 0;
+    HANDLE file = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, NULL,
+                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, NULL);
+    return file != INVALID_HANDLE_VALUE && ReadOpenedFile(file, data, size);
 }
 
 int PlatformWriteWholeFile(const char *path, const char *data, size_t size)
@@ -62,6 +65,44 @@ int PlatformWriteWholeFile(const char *path, const char *data, size_t size)
     ok = FlushFileBuffers(file) && ok;
     ok = CloseHandle(file) && ok;
     return ok ? 1 : 0;
+}
+
+void *PlatformCreateJournal(const char *path)
+{
+    // Readers may look in (the trust check reads it); no other writer.
+    HANDLE file = CreateFileA(path, GENERIC_WRITE, FILE_SHARE_READ, NULL, CREATE_NEW,
+                              FILE_ATTRIBUTE_NORMAL, NULL);
+    return file == INVALID_HANDLE_VALUE ? NULL : (void *)file;
+}
+
+int PlatformAppendJournal(void *journal, const void *data, size_t size)
+{
+    DWORD written = 0;
+    return (DWORD)size == size && WriteFile((HANDLE)journal, data, (DWORD)size, &written, NULL) &&
+           written == size;
+}
+
+int PlatformFlushJournal(void *journal)
+{
+    return FlushFileBuffers((HANDLE)journal) ? 1 : 0;
+}
+
+void PlatformCloseJournal(void *journal)
+{
+    if (journal)
+        CloseHandle((HANDLE)journal);
+}
+
+PlatformIdleRead PlatformReadIdleFile(const char *path, char **data, size_t *size)
+{
+    *data = NULL;
+    *size = 0;
+    // No sharing at all: a live run's handle makes this open fail.
+    HANDLE file = CreateFileA(path, GENERIC_READ, 0, NULL, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
+                              NULL);
+    if (file == INVALID_HANDLE_VALUE)
+        return GetLastError() == ERROR_SHARING_VIOLATION ? IDLE_READ_HELD : IDLE_READ_ABSENT;
+    return ReadOpenedFile(file, data, size) ? IDLE_READ_DONE : IDLE_READ_ABSENT;
 }
 
 int PlatformReplaceFile(const char *from, const char *to)

@@ -9,7 +9,9 @@
 #include <stdint.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/random.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 
@@ -146,4 +148,26 @@ int PlatformPathDigest(const char *path, unsigned char digest[32])
     for (char *p = full; *p; p++)
         *p = (char)toupper((unsigned char)*p);
     return PlatformSha256(full, strlen(full), digest);
+}
+
+int PlatformRandomBytes(void *buffer, size_t size)
+{
+    unsigned char *bytes = (unsigned char *)buffer;
+    while (size > 0) {
+        ssize_t got = getrandom(bytes, size, 0);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            return 0;
+        bytes += got;
+        size -= (size_t)got;
+    }
+    return 1;
+}
+
+unsigned long PlatformMilliseconds(void)
+{
+    struct timespec now;
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return (unsigned long)now.tv_sec * 1000ul + (unsigned long)(now.tv_nsec / 1000000);
 }

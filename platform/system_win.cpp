@@ -73,3 +73,15 @@ int PlatformPathDigest(const char *path, unsigned char digest[32])
     CharUpperBuffW(wide, (DWORD)(length - 1));
     return PlatformSha256(wide, (size_t)(length - 1) * sizeof(WCHAR), digest);
 }
+
+int PlatformRandomBytes(void *buffer, size_t size)
+{
+    return (ULONG)size == size &&
+           BCRYPT_SUCCESS(BCryptGenRandom(NULL, (PUCHAR)buffer, (ULONG)size,
+                                          BCRYPT_USE_SYSTEM_PREFERRED_RNG));
+}
+
+unsigned long PlatformMilliseconds(void)
+{
+    return GetTickCount();
+}
