@@ -20,6 +20,17 @@
 #define FALLBACK_LOG_FOLDER "logs"
 #define FALLBACK_LOG_EXTENSION ".log"
 
+// The journal of a run in progress: beside where its log goes, under the
+// log's name with this extension instead of the log's. Lines end in CR LF.
+// The first is the run's id in hex, the second the destination; then one
+// line per entry, named before it is extracted. A record of the log's kind
+// vouches for the first two lines.
+#define JOURNAL_EXTENSION ".journal"
+#define JOURNAL_ID_BYTES 16
+#define JOURNAL_DESTINATION_TAG "BaseDir="
+#define JOURNAL_FILE_TAG "File="
+#define JOURNAL_DIR_TAG "Dir="
+
 // kvet.ini: one section, six scrambled text keys and two plain numbers.
 #define SETTINGS_SECTION "KVET"
 #define SETTINGS_KEY_FREE_DISK_SPACE "FreeDiskSpace"

@@ -12,6 +12,7 @@
 #include "common/unrar_api.h"
 #include "install/entries.h"
 #include "install/install_log.h"
+#include "install/journal.h"
 #include "platform/codepage.h"
 #include "platform/platform.h"
 
@@ -179,8 +180,7 @@ static int EndFailedRun(HostWindow window, HANDLE archive, const RunFailure *fai
         Unrar.CloseArchive(archive);
     ForgetVolumes();
     HostSetWaitCursor(0);
-    if (ExtractedAnything())
-        WriteInstallLog();
+    EndJournal(!ExtractedAnything() || WriteInstallLog());
     if (failure->Cancelled)
         ShowStatusText(window, failure->Text);
     else
@@ -197,6 +197,8 @@ int CALLBACK OnChangeVolume(char *volumeName, int mode)
     if (mode != RAR_VOL_ASK)
         return 1;
     HostSetWaitCursor(0);
+    // The person may take a while, or switch the computer off.
+    FlushJournal();
     FormatText(StatusText, sizeof StatusText, "Insert disk with %s and click 'OK'", volumeName);
     HostShowStatus(InstallWindow);
     if (!HostAskOkCancel(InstallWindow, StatusText, CAPTION_UNRAR_NOTIFY)) {
@@ -299,6 +301,10 @@ static int InstallEntry(HostWindow window, HANDLE archive, const struct RARHeade
         return 0;
     }
 
+    // Named before the library writes anything of it: a run killed from
+    // here on leaves it removable.
+    JournalEntry(name, IsDirectoryEntry(header->Flags, header->FileAttr));
+
     int result = Unrar.ProcessFileW(archive, RAR_EXTRACT, destination, NULL);
     if (result != 0)
         return FailWithCode(failure, result);
@@ -335,6 +341,7 @@ int RunInstall(HostWindow window, const char *archivePath, const char *destinati
     ForgetEntryPaths();
     ShowStatusText(window, "Installing");
     ChooseLogPlace();
+    StartJournal(SetupSettings.DestinationPath);
 
     // The library takes writable texts; it changes neither. The destination
     // goes to its wide call, which no OEM conversion stands in front of.
@@ -391,6 +398,7 @@ int RunInstall(HostWindow window, const char *archivePath, const char *destinati
     Unrar.CloseArchive(archive);
     HostSetProgress(window, expected);
     int logged = !ExtractedAnything() || WriteInstallLog();
+    EndJournal(logged);
     ForgetVolumes();
     if (HostDeleteArchivesTicked(window) && !VolumesUntracked)
         PlatformDeleteFile(LastArchive);

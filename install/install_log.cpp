@@ -173,7 +173,12 @@ int ChooseLogPlace(void)
 
 int WriteInstallLog(void)
 {
-    int ok = LogPath[0] && WriteLogFile(LogPath, SetupSettings.DestinationPath);
+    return WriteInstallLogFor(SetupSettings.DestinationPath);
+}
+
+int WriteInstallLogFor(const char *destination)
+{
+    int ok = LogPath[0] && WriteLogFile(LogPath, destination);
     // One log per release: the other place's copy is an older installation
     // this one replaces, when this computer wrote it.
     const char *other = OtherLogPlace();

@@ -40,5 +40,7 @@ int ChooseLogPlace(void);
 // -1). The other place's log goes, with its record, when it is trusted.
 // Returns 1 when the log was written.
 int WriteInstallLog(void);
+// The same with another destination than the settings' (a journal's).
+int WriteInstallLogFor(const char *destination);
 
 #endif

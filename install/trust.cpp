@@ -102,6 +102,14 @@ int RecordLogBytes(const char *path, const void *data, size_t size)
     return PlatformStoreRecord(name, next, nextSize);
 }
 
+int RecordFreshBytes(const char *path, const void *data, size_t size)
+{
+    char name[RECORD_NAME_SIZE];
+    unsigned char mac[TRUST_MAC_SIZE];
+    return RecordName(path, name) && LogMac(data, size, mac) &&
+           PlatformStoreRecord(name, mac, sizeof mac);
+}
+
 void ForgetLogRecord(const char *path)
 {
     char name[RECORD_NAME_SIZE];

@@ -29,7 +29,13 @@ LogTrust CheckLogTrust(const char *path);
 // the record cannot be stored.
 int RecordLogBytes(const char *path, const void *data, size_t size);
 
-// Removes the record of a log that was deleted.
+// Records data as what vouches for a file this run has just created at
+// path and holds alone (a journal's first lines): whatever was recorded
+// for the path before is replaced. Checked with CheckLogBytes. Returns 1
+// when the record is stored.
+int RecordFreshBytes(const char *path, const void *data, size_t size);
+
+// Removes the record of a log (or journal) that was deleted.
 void ForgetLogRecord(const char *path);
 
 #endif
