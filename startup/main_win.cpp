@@ -8,6 +8,7 @@
 
 #include "common/state.h"
 #include "common/text.h"
+#include "install/journal.h"
 #include "resources/resource.h"
 #include "startup/command_line.h"
 #include "startup/program_win.h"
@@ -56,7 +57,7 @@ static void RestrictLibrarySearch(void)
         SetDllDirectoryA("");
 }
 
-int StartEngine(char *error, size_t errorSize)
+int StartEngine(char *error, size_t errorSize, int *recovered)
 {
     char library[KVET_PATH_SIZE];
     if (!PrepareStartup(error, errorSize))
@@ -71,6 +72,7 @@ int StartEngine(char *error, size_t errorSize)
         CopyText(error, errorSize, MEMORY_ERROR_MESSAGE);
         return 0;
     }
+    *recovered = RecoverJournals();
     return 1;
 }
 
@@ -115,14 +117,15 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int)
     if (RunsWithoutWindow(&options))
         return RunSilent(&options, commandLine);
 
-    if (!StartEngine(error, sizeof error))
+    int recovered;
+    if (!StartEngine(error, sizeof error, &recovered))
         return ShowCriticalError(error);
     InitCommonControls();
     if (options.HasDestination)
         CopyText(SetupSettings.DestinationPath, sizeof SetupSettings.DestinationPath,
                  options.Destination);
     MainWindowStart start = {LoadIconA(instance, MAKEINTRESOURCEA(IDI_APP)),
-                             options.DeleteArchives};
+                             options.DeleteArchives, recovered};
 
     DialogBoxParamA(instance, MAKEINTRESOURCEA(IDD_MAIN), NULL, MainDialogProc, (LPARAM)&start);
 

@@ -12,8 +12,10 @@
 int ProgramFolder(char *folder, size_t size);
 
 // Start directory and settings, the unrar library beside the program and
-// the entry tables. Returns 1, or 0 with the critical error to report.
-int StartEngine(char *error, size_t errorSize);
+// the entry tables, then the log of a run that died, made from its journal
+// (*recovered tells whether there was one). Returns 1, or 0 with the
+// critical error to report.
+int StartEngine(char *error, size_t errorSize, int *recovered);
 void StopEngine(void);
 
 // Runs /S or /U in the folder of kvet.exe and returns the exit status

@@ -8,6 +8,7 @@
 #include "common/text.h"
 #include "install/extract.h"
 #include "install/install_log.h"
+#include "install/journal.h"
 #include "install/safe_folders.h"
 #include "install/uninstall.h"
 #include "platform/codepage.h"
@@ -29,11 +30,14 @@ static int StartInReleaseFolder(void)
         SilentLog("Critical error: cannot make the folder of kvet.exe the current directory");
         return 0;
     }
-    if (!StartEngine(error, sizeof error)) {
+    int recovered;
+    if (!StartEngine(error, sizeof error, &recovered)) {
         SilentLog("Critical error: %s", error);
         return 0;
     }
     SilentLog("Release folder: %s", SourceDir);
+    if (recovered)
+        SilentLog("%s", RECOVERED_RUN_MESSAGE);
     return 1;
 }
 

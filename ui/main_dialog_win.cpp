@@ -8,6 +8,7 @@
 #include "install/extract.h"
 #include "install/host.h"
 #include "install/install_log.h"
+#include "install/journal.h"
 #include "install/safe_folders.h"
 #include "install/uninstall.h"
 #include "platform/platform.h"
@@ -114,6 +115,11 @@ static BOOL InitMainWindow(HWND window, const MainWindowStart *start)
     EnableWindow(GetDlgItem(window, IDC_UNINSTALL), FindInstallLog(&untrusted));
     if (untrusted) {
         CopyText(StatusText, sizeof StatusText, UNTRUSTED_LOG_MESSAGE);
+        HostShowStatus(window);
+    }
+    // The log made from it is the one Uninstall acts on.
+    if (start->Recovered) {
+        CopyText(StatusText, sizeof StatusText, RECOVERED_RUN_MESSAGE);
         HostShowStatus(window);
     }
     return TRUE;

@@ -10,6 +10,7 @@
 struct MainWindowStart {
     HICON Icon;         // the class icon to install
     int DeleteArchives; // /DELETE: the box starts ticked
+    int Recovered;      // start-up made the log of a run that died
 };
 
 // The dialog procedure of IDD_MAIN. The creation parameter points to a
