@@ -8,7 +8,7 @@
 //   scenarios: install, reinstall-question, bad-archive, no-space, enter,
 //   critical, title-bar, viewer, music, log-trust, cancel-volume,
 //   delete-volumes, ended-early, install-remove, destination-refusals,
-//   full-bar (see the Scenario* functions below).
+//   full-bar, interrupted (see the Scenario* functions below).
 //   --name TEXT      release name the window must show
 //   --archive FILE   first archive volume, relative to RELEASE_DIR
 //   --need N         "FreeDiskSpace" of kvet.ini
@@ -34,6 +34,8 @@
 //                    attribute before Uninstall
 //   --hold-open PATH install-remove: an installed file held open without
 //                    delete sharing during the first Uninstall
+//   --kill-at N      interrupted: the installer is ended once N files are
+//                    in the destination
 //
 // Moving the keyboard focus out of the destination field uses real input:
 // a Tab key press (SendInput) with the window in front. The dialog manager
@@ -56,6 +58,7 @@
 
 #include "common/formats.h"
 #include "install/install_log.h"
+#include "install/journal.h"
 #include "resources/resource.h"
 #include "tests/wine/checks_win.h"
 #include "tests/wine/harness_win.h"
@@ -91,6 +94,7 @@ struct Options {
     long Installed;
     const char *ReadOnly;
     const char *HoldOpen;
+    long KillAt;
 };
 
 // ---------------------------------------------------------------------------
@@ -1018,6 +1022,49 @@ static void ScenarioLogTrust(const Options &o)
     CloseInstaller(&s);
 }
 
+// An installation ended by its process id once --kill-at files are in the
+// destination (the window answers no message while the run goes, so its
+// progress bar cannot be read then), nothing of the program running after
+// that; a pause for
+// the script's checks of what the kill left. Started again, the installer
+// says it found the interrupted installation and offers Uninstall, which
+// removes it. The script checks the destination afterwards.
+static void ScenarioInterrupted(const Options &o)
+{
+    Session s;
+    if (!StartAndWait(o, &s) || !EnterDestination(s, o) || !PressInstall(s)) {
+        CloseInstaller(&s);
+        return;
+    }
+    long position = -1;
+    bool reached = WaitUntil(RUN_TIMEOUT_MS, [&] {
+        position = CountFiles(o.Dest);
+        return position >= o.KillAt || ProcessEnded(s);
+    });
+    if (!Check(reached && !ProcessEnded(s), "the installation passes the files to kill at",
+               "%ld of %ld files in the destination, the installer %s", position, o.KillAt,
+               ProcessEnded(s) ? "ended" : "runs")) {
+        CloseInstaller(&s);
+        return;
+    }
+    bool killed = TerminateProcess(s.Process.hProcess, 1) &&
+                  WaitForSingleObject(s.Process.hProcess, WINDOW_TIMEOUT_MS) == WAIT_OBJECT_0;
+    Check(killed && position < o.Files, "the installer is ended by its process id mid-set",
+          "%s at %ld of %ld files", killed ? "ended" : "still running", position, o.Files);
+    CloseInstaller(&s);
+    if (!killed)
+        return;
+    Pause(o, "killed");
+
+    if (StartAndWait(o, &s)) {
+        CheckControlText(s, IDC_STATUS, "the status says an interrupted installation was found",
+                         RECOVERED_RUN_MESSAGE);
+        CheckEnabled(s, IDC_UNINSTALL, true, "Uninstall is offered for it");
+        Uninstall(s);
+    }
+    CloseInstaller(&s);
+}
+
 // ---------------------------------------------------------------------------
 // Runs that must not claim more than they did
 
@@ -1272,6 +1319,8 @@ static bool ParseOptions(int argc, char **argv, Options *o)
             o->ReadOnly = value;
         else if (!strcmp(key, "--hold-open"))
             o->HoldOpen = value;
+        else if (!strcmp(key, "--kill-at"))
+            o->KillAt = strtol(value, NULL, 10);
         else
             return false;
     }
@@ -1289,7 +1338,8 @@ int main(int argc, char **argv)
                         "  [--delete yes] [--error TEXT] [--critical TEXT]\n"
                         "  [--sync DIR] [--nfo-text FILE] [--music yes]\n"
                         "  [--log ignored|trusted|none] [--found yes] [--uninstall yes]\n"
-                        "  [--installed N] [--read-only PATH] [--hold-open PATH]\n");
+                        "  [--installed N] [--read-only PATH] [--hold-open PATH]\n"
+                        "  [--kill-at N]\n");
         return 2;
     }
     static const struct {
@@ -1313,6 +1363,7 @@ int main(int argc, char **argv)
         {"install-remove", ScenarioInstallRemove, true},
         {"destination-refusals", ScenarioDestinationRefusals, false},
         {"full-bar", ScenarioFullBar, true},
+        {"interrupted", ScenarioInterrupted, true},
     };
     bool known = false;
     for (const auto &scenario : scenarios) {
@@ -1333,6 +1384,8 @@ int main(int argc, char **argv)
             Check(false, "options", "--critical is required by critical");
         else if (!strcmp(o.Scenario, "cancel-volume") && !o.Hold)
             Check(false, "options", "--hold is required by cancel-volume");
+        else if (!strcmp(o.Scenario, "interrupted") && o.KillAt <= 0)
+            Check(false, "options", "--kill-at is required by interrupted");
         else
             scenario.Run(o);
     }
