@@ -298,6 +298,13 @@ int RecordParentFolders(const char *name)
     return 1;
 }
 
+int RecordEntry(const char *name, int isDirectory, int known)
+{
+    return RecordParentFolders(name) &&
+           (known || (isDirectory ? AddEntry(&DirTable, &DirCount, name)
+                                  : AddEntry(&FileTable, &FileCount, name)));
+}
+
 void ForgetEntryPaths(void)
 {
     LastParent[0] = 0;

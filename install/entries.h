@@ -51,6 +51,10 @@ EntryPathNote NoteEntryPath(const wchar_t *name, EntryPathKind kind);
 // lists them or not, and Uninstall must find them. Returns 1, or 0 when
 // memory ran out.
 int RecordParentFolders(const char *name);
+// Records an extracted entry in the tables: the folders it lies in, then
+// the entry itself unless it is a folder recorded already (known, from
+// NoteEntryPath). Returns 1, or 0 when memory ran out.
+int RecordEntry(const char *name, int isDirectory, int known);
 // Forgets the paths of the last run (and frees their memory).
 void ForgetEntryPaths(void);
 

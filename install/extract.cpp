@@ -313,10 +313,7 @@ static int InstallEntry(HostWindow window, HANDLE archive, const struct RARHeade
     FormatText(StatusText, sizeof StatusText, "Processing file: [ %s ]", header->ArcName);
     HostShowStatus(window);
     int isDirectory = IsDirectoryEntry(header->Flags, header->FileAttr);
-    int recorded = RecordParentFolders(name) &&
-                   (known || (isDirectory ? AddEntry(&DirTable, &DirCount, name)
-                                          : AddEntry(&FileTable, &FileCount, name)));
-    if (!recorded)
+    if (!RecordEntry(name, isDirectory, known))
         return FailWith(failure, "Not enough memory");
     if (!isDirectory) {
         ProgressCount++;

@@ -10,6 +10,7 @@
 #include "install/entries.h"
 #include "install/install_log.h"
 #include "install/trust.h"
+#include "platform/codepage.h"
 #include "platform/platform.h"
 
 // How old the last flush may grow while lines are added: what a power cut
@@ -138,6 +139,19 @@ static int TaggedValue(const char *line, size_t length, const char *tag, char *v
     return 1;
 }
 
+// Records a named entry as the run records it once extracted, the folders
+// it lies in included. Returns 0 for a name the run would not have taken
+// (it checked every name, and refused a path it had taken before).
+static int RecordNamed(const char *name, int isDirectory)
+{
+    wchar_t wide[KVET_PATH_SIZE];
+    if (EntryNameProblem(name) || !PlatformAnsiToWide(name, wide, KVET_PATH_SIZE))
+        return 0;
+    EntryPathNote note = NoteEntryPath(wide, isDirectory ? PATH_OF_FOLDER : PATH_OF_FILE);
+    return (note == ENTRY_PATH_NEW || note == ENTRY_PATH_KNOWN_FOLDER) &&
+           RecordEntry(name, isDirectory, note == ENTRY_PATH_KNOWN_FOLDER);
+}
+
 // Reads a journal into the entry tables and its destination. Returns the
 // number of entries, or -1 when the record does not vouch for it or a line
 // is not one a run writes: such a journal is not acted on.
@@ -153,17 +167,18 @@ static long ReadJournal(const char *path, const char *data, size_t size, char *d
         return -1;
     FileCount = 0;
     DirCount = 0;
+    ForgetEntryPaths();
+    long entries = 0;
     int taken;
     while ((taken = TakeLine(&at, end, &line, &length)) == 1) {
         int isFile = TaggedValue(line, length, JOURNAL_FILE_TAG, name, sizeof name);
         if (!isFile && !TaggedValue(line, length, JOURNAL_DIR_TAG, name, sizeof name))
             return -1;
-        // The run wrote only names that passed this check.
-        if (EntryNameProblem(name) || !(isFile ? AddEntry(&FileTable, &FileCount, name)
-                                               : AddEntry(&DirTable, &DirCount, name)))
+        if (!RecordNamed(name, !isFile))
             return -1;
+        entries++;
     }
-    return taken < 0 ? -1 : FileCount + DirCount;
+    return taken < 0 ? -1 : entries;
 }
 
 // The journal of the log place logPath, if a dead run left one there.
@@ -177,6 +192,7 @@ static int RecoverJournal(const char *logPath)
         return 0;
     long entries = ReadJournal(journal, data, size, destination, sizeof destination);
     free(data);
+    ForgetEntryPaths();
     if (entries < 0)
         return 0;
     if (entries > 0) {

@@ -170,7 +170,9 @@ TEST_F(Journal, AKilledRunsEntriesBecomeTheLogAtTheNextStart)
     PutRecord(JournalFile, recordAtKill);
 
     ASSERT_EQ(RecoverJournals(), 1);
-    EXPECT_EQ(ReadFile(LogFile), LogOf({"f0", "sub/g", "big"}, {}));
+    // The folder the library made for sub/g is recorded, as a finished
+    // run records it; the archive's own entry for it was not reached.
+    EXPECT_EQ(ReadFile(LogFile), LogOf({"f0", "sub/g", "big"}, {"sub"}));
     EXPECT_EQ(CheckLogTrust(LogFile.c_str()), LOG_TRUSTED);
     EXPECT_FALSE(Exists(JournalFile));
     EXPECT_TRUE(Record(JournalFile).empty());
@@ -181,7 +183,7 @@ TEST_F(Journal, AKilledRunsEntriesBecomeTheLogAtTheNextStart)
     RunUninstall(NULL);
     EXPECT_EQ(Recorder.UninstallEnabled, 0);
     EXPECT_FALSE(Exists(LogFile));
-    EXPECT_EQ(ListTree(Destination), (std::vector<std::string>{"f1", "sub/"}));
+    EXPECT_EQ(ListTree(Destination), (std::vector<std::string>{"f1"}));
 }
 
 // A run whose log cannot be written keeps its journal: the next start
@@ -277,6 +279,8 @@ TEST_F(Journal, AJournalItsRecordDoesNotVouchForIsLeftAlone)
         {"a line not ended by CR LF", [&] { WriteFile(JournalFile, ReadFile(JournalFile) + "File=y\nFile=z\r\n"); },
          Release},
         {"a line of no kind", [&] { WriteFile(JournalFile, ReadFile(JournalFile) + "Key=z\r\n"); },
+         Release},
+        {"a path named twice", [&] { WriteFile(JournalFile, ReadFile(JournalFile) + "File=F0\r\n"); },
          Release},
     };
     for (const auto &c : cases) {
