@@ -49,7 +49,7 @@ int StartJournal(const char *destination)
     Journal = NULL;
     JournalPath[0] = '\0';
     // A line break would end the destination's line early.
-    if (!LogPath[0] || strpbrk(destination, "\r\n") ||
+    if (!LogPath[0] || strchr(destination, '\r') || strchr(destination, '\n') ||
         !JournalPathFor(LogPath, path, sizeof path) ||
         !FormatHeader(destination, header, sizeof header))
         return 0;
@@ -60,8 +60,8 @@ int StartJournal(const char *destination)
     // The file is this run's alone from here: no other run's record can be
     // in the way of its own.
     size_t length = strlen(header);
-    if (!RecordFreshBytes(path, header, length) || !PlatformAppendJournal(journal, header, length) ||
-        !PlatformFlushJournal(journal)) {
+    if (!RecordFreshBytes(path, header, length) ||
+        !PlatformAppendJournal(journal, header, length) || !PlatformFlushJournal(journal)) {
         PlatformCloseJournal(journal);
         PlatformDeleteFile(path);
         ForgetLogRecord(path);

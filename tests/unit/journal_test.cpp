@@ -252,6 +252,9 @@ TEST_F(Journal, AJournalItsRecordDoesNotVouchForIsLeftAlone)
 {
     std::string other = Dir / "other";
     MakeDirs(other);
+    auto Append = [&](const std::string &lines) -> std::function<void()> {
+        return [&, lines] { WriteFile(JournalFile, ReadFile(JournalFile) + lines); };
+    };
     struct Case {
         const char *Name;
         std::function<void()> Change; // from a dead run's verified journal
@@ -274,14 +277,10 @@ TEST_F(Journal, AJournalItsRecordDoesNotVouchForIsLeftAlone)
          },
          Release},
         {"without a record", [&] { ForgetLogRecord(JournalFile.c_str()); }, Release},
-        {"a name no run writes", [&] { WriteFile(JournalFile, ReadFile(JournalFile) + "File=../x\r\n"); },
-         Release},
-        {"a line not ended by CR LF", [&] { WriteFile(JournalFile, ReadFile(JournalFile) + "File=y\nFile=z\r\n"); },
-         Release},
-        {"a line of no kind", [&] { WriteFile(JournalFile, ReadFile(JournalFile) + "Key=z\r\n"); },
-         Release},
-        {"a path named twice", [&] { WriteFile(JournalFile, ReadFile(JournalFile) + "File=F0\r\n"); },
-         Release},
+        {"a name no run writes", Append("File=../x\r\n"), Release},
+        {"a line not ended by CR LF", Append("File=y\nFile=z\r\n"), Release},
+        {"a line of no kind", Append("Key=z\r\n"), Release},
+        {"a path named twice", Append("File=F0\r\n"), Release},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.Name);
