@@ -197,8 +197,6 @@ int CALLBACK OnChangeVolume(char *volumeName, int mode)
     if (mode != RAR_VOL_ASK)
         return 1;
     HostSetWaitCursor(0);
-    // The person may take a while, or switch the computer off.
-    FlushJournal();
     FormatText(StatusText, sizeof StatusText, "Insert disk with %s and click 'OK'", volumeName);
     HostShowStatus(InstallWindow);
     if (!HostAskOkCancel(InstallWindow, StatusText, CAPTION_UNRAR_NOTIFY)) {

@@ -13,14 +13,12 @@
 #include "platform/codepage.h"
 #include "platform/platform.h"
 
-// How old the last flush may grow while lines are added: what a power cut
-// can take from the journal.
+// How often the journal is flushed to the disk: what a power cut can take.
 #define JOURNAL_FLUSH_MILLISECONDS 1000
 
 // The run's journal (NULL: none) and where it is.
 static void *Journal;
 static char JournalPath[KVET_PATH_SIZE];
-static unsigned long LastFlush;
 
 int JournalPathFor(const char *logPath, char *journal, size_t size)
 {
@@ -54,7 +52,7 @@ int StartJournal(const char *destination)
         !FormatHeader(destination, header, sizeof header))
         return 0;
     // Never a file that is there already: another run's, or one shipped.
-    void *journal = PlatformCreateJournal(path);
+    void *journal = PlatformCreateJournal(path, JOURNAL_FLUSH_MILLISECONDS);
     if (!journal)
         return 0;
     // The file is this run's alone from here: no other run's record can be
@@ -69,34 +67,31 @@ int StartJournal(const char *destination)
     }
     Journal = journal;
     CopyText(JournalPath, sizeof JournalPath, path);
-    LastFlush = PlatformMilliseconds();
     return 1;
-}
-
-void FlushJournal(void)
-{
-    if (!Journal)
-        return;
-    PlatformFlushJournal(Journal);
-    LastFlush = PlatformMilliseconds();
 }
 
 void JournalEntry(const char *name, int isDirectory)
 {
-    char line[KVET_PATH_SIZE + 16];
     if (!Journal)
         return;
-    if (!FormatText(line, sizeof line, "%s%s\r\n", isDirectory ? JOURNAL_DIR_TAG : JOURNAL_FILE_TAG,
-                    name) ||
-        !PlatformAppendJournal(Journal, line, strlen(line))) {
+    // Put together by hand: this runs for every entry of the set.
+    char line[KVET_PATH_SIZE + 16];
+    const char *tag = isDirectory ? JOURNAL_DIR_TAG : JOURNAL_FILE_TAG;
+    size_t tagLength = strlen(tag), nameLength = strlen(name);
+    size_t length = tagLength + nameLength + 2;
+    int written = length <= sizeof line;
+    if (written) {
+        memcpy(line, tag, tagLength);
+        memcpy(line + tagLength, name, nameLength);
+        memcpy(line + tagLength + nameLength, "\r\n", 2);
+        written = PlatformAppendJournal(Journal, line, length);
+    }
+    if (!written) {
         // A journal with a gap would claim to name everything: it stays as
         // it is, naming what it did, and takes no more lines.
         PlatformCloseJournal(Journal);
         Journal = NULL;
-        return;
     }
-    if (PlatformMilliseconds() - LastFlush >= JOURNAL_FLUSH_MILLISECONDS)
-        FlushJournal();
 }
 
 void EndJournal(int logged)

@@ -23,12 +23,9 @@ int JournalPathFor(const char *logPath, char *journal, size_t size);
 int StartJournal(const char *destination);
 
 // Names an entry that is about to be extracted. The line is handed to the
-// system at once and flushed to the disk when the last flush is a second
-// old. After a failed write the journal takes no more lines.
+// system at once; the journal is flushed to the disk every second, from a
+// thread of its own. After a failed write the journal takes no more lines.
 void JournalEntry(const char *name, int isDirectory);
-
-// Flushes the journal to the disk now: before a wait of unknown length.
-void FlushJournal(void);
 
 // Ends the run's journal once its end is settled. When logged, the file and
 // its record go; otherwise (something was extracted and no log could be

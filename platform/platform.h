@@ -53,13 +53,17 @@ PlatformRemoval PlatformRemoveFolder(const char *path);
 // A journal: a file a run creates for itself alone (never one that is
 // already there) and appends lines to. The run holds it open without write
 // sharing for as long as the handle lives; natively an exclusive advisory
-// lock (flock) on it stands for that. NULL when it cannot be created.
-void *PlatformCreateJournal(const char *path);
+// lock (flock) on it stands for that. A thread of its own flushes it to
+// the disk every flushMilliseconds until it is closed, however long the
+// run waits between lines. NULL when it cannot be created.
+void *PlatformCreateJournal(const char *path, unsigned long flushMilliseconds);
 // Hands the bytes to the system at once (no buffering in the process), so
 // that they survive the process being killed. Returns 1 on success.
 int PlatformAppendJournal(void *journal, const void *data, size_t size);
-// Writes what was handed over through to the disk. Returns 1 on success.
+// Writes what was handed over through to the disk now. Returns 1 on
+// success.
 int PlatformFlushJournal(void *journal);
+// Stops the flushing thread and closes the journal (it stays on the disk).
 void PlatformCloseJournal(void *journal);
 
 // What became of reading a file that a live run may hold as its journal.
@@ -76,9 +80,6 @@ PlatformIdleRead PlatformReadIdleFile(const char *path, char **data, size_t *siz
 // Random bytes from the system's cryptographic generator. Returns 1 on
 // success.
 int PlatformRandomBytes(void *buffer, size_t size);
-
-// A monotonic clock in milliseconds, wrapping around.
-unsigned long PlatformMilliseconds(void);
 
 // Free clusters and geometry of the drive whose root is given, as the
 // platform reports them. Returns 1 on success.

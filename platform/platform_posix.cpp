@@ -6,7 +6,7 @@
 #include <dlfcn.h>
 #include <errno.h>
 #include <fcntl.h>
-#include <stdint.h>
+#include <pthread.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -14,6 +14,7 @@
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 int PlatformCurrentDirectory(char *buffer, size_t size)
@@ -71,30 +72,91 @@ int PlatformWriteWholeFile(const char *path, const char *data, size_t size)
     return ok;
 }
 
-// The journal's descriptor, plus one so that none is NULL.
-static int JournalDescriptor(void *journal)
+// A journal and the thread that flushes it.
+struct PosixJournal {
+    int Descriptor;
+    unsigned long Period; // milliseconds
+    pthread_t Flusher;
+    pthread_mutex_t Lock;
+    pthread_cond_t Wake;
+    int Stopping;
+};
+
+static void *FlushEveryPeriod(void *argument)
 {
-    return (int)((intptr_t)journal - 1);
+    PosixJournal *journal = (PosixJournal *)argument;
+    pthread_mutex_lock(&journal->Lock);
+    while (!journal->Stopping) {
+        struct timespec deadline;
+        clock_gettime(CLOCK_MONOTONIC, &deadline);
+        deadline.tv_sec += (time_t)(journal->Period / 1000);
+        deadline.tv_nsec += (long)(journal->Period % 1000) * 1000000;
+        if (deadline.tv_nsec >= 1000000000) {
+            deadline.tv_sec++;
+            deadline.tv_nsec -= 1000000000;
+        }
+        int waited = 0;
+        while (!journal->Stopping && waited != ETIMEDOUT)
+            waited = pthread_cond_timedwait(&journal->Wake, &journal->Lock, &deadline);
+        if (journal->Stopping)
+            break;
+        pthread_mutex_unlock(&journal->Lock);
+        fdatasync(journal->Descriptor);
+        pthread_mutex_lock(&journal->Lock);
+    }
+    pthread_mutex_unlock(&journal->Lock);
+    return NULL;
 }
 
-void *PlatformCreateJournal(const char *path)
+// The flushing thread, waiting on a monotonic clock.
+static int StartFlusher(PosixJournal *journal)
 {
-    int fd = open(path, O_WRONLY | O_CREAT | O_EXCL | O_APPEND | O_CLOEXEC, 0666);
-    if (fd < 0)
+    pthread_condattr_t attributes;
+    if (pthread_condattr_init(&attributes) != 0)
+        return 0;
+    int ok = pthread_condattr_setclock(&attributes, CLOCK_MONOTONIC) == 0 &&
+             pthread_cond_init(&journal->Wake, &attributes) == 0;
+    pthread_condattr_destroy(&attributes);
+    if (!ok)
+        return 0;
+    if (pthread_mutex_init(&journal->Lock, NULL) != 0) {
+        pthread_cond_destroy(&journal->Wake);
+        return 0;
+    }
+    if (pthread_create(&journal->Flusher, NULL, FlushEveryPeriod, journal) != 0) {
+        pthread_mutex_destroy(&journal->Lock);
+        pthread_cond_destroy(&journal->Wake);
+        return 0;
+    }
+    return 1;
+}
+
+void *PlatformCreateJournal(const char *path, unsigned long flushMilliseconds)
+{
+    PosixJournal *journal = (PosixJournal *)calloc(1, sizeof *journal);
+    if (!journal)
         return NULL;
-    if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
-        close(fd);
+    journal->Period = flushMilliseconds;
+    journal->Descriptor = open(path, O_WRONLY | O_CREAT | O_EXCL | O_APPEND | O_CLOEXEC, 0666);
+    if (journal->Descriptor >= 0 &&
+        (flock(journal->Descriptor, LOCK_EX | LOCK_NB) != 0 || !StartFlusher(journal))) {
+        close(journal->Descriptor);
         unlink(path);
+        journal->Descriptor = -1;
+    }
+    if (journal->Descriptor < 0) {
+        free(journal);
         return NULL;
     }
-    return (void *)((intptr_t)fd + 1);
+    return journal;
 }
 
 int PlatformAppendJournal(void *journal, const void *data, size_t size)
 {
+    int descriptor = ((PosixJournal *)journal)->Descriptor;
     const char *bytes = (const char *)data;
     while (size > 0) {
-        ssize_t written = write(JournalDescriptor(journal), bytes, size);
+        ssize_t written = write(descriptor, bytes, size);
         if (written < 0 && errno == EINTR)
             continue;
         if (written <= 0)
@@ -107,13 +169,23 @@ int PlatformAppendJournal(void *journal, const void *data, size_t size)
 
 int PlatformFlushJournal(void *journal)
 {
-    return fdatasync(JournalDescriptor(journal)) == 0;
+    return fdatasync(((PosixJournal *)journal)->Descriptor) == 0;
 }
 
-void PlatformCloseJournal(void *journal)
+void PlatformCloseJournal(void *handle)
 {
-    if (journal)
-        close(JournalDescriptor(journal)); // releases the lock
+    PosixJournal *journal = (PosixJournal *)handle;
+    if (!journal)
+        return;
+    pthread_mutex_lock(&journal->Lock);
+    journal->Stopping = 1;
+    pthread_cond_signal(&journal->Wake);
+    pthread_mutex_unlock(&journal->Lock);
+    pthread_join(journal->Flusher, NULL);
+    pthread_mutex_destroy(&journal->Lock);
+    pthread_cond_destroy(&journal->Wake);
+    close(journal->Descriptor); // releases the lock
+    free(journal);
 }
 
 PlatformIdleRead PlatformReadIdleFile(const char *path, char **data, size_t *size)

@@ -3,6 +3,7 @@
 #include "platform/shared.h"
 
 #include <windows.h>
+#include <process.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -67,30 +68,72 @@ int PlatformWriteWholeFile(const char *path, const char *data, size_t size)
     return ok ? 1 : 0;
 }
 
-void *PlatformCreateJournal(const char *path)
+// A journal and the thread that flushes it.
+struct WinJournal {
+    HANDLE File;
+    DWORD Period; // milliseconds
+    HANDLE Stop;  // an event: set when the journal closes
+    HANDLE Flusher;
+};
+
+static unsigned __stdcall FlushEveryPeriod(void *argument)
 {
+    WinJournal *journal = (WinJournal *)argument;
+    while (WaitForSingleObject(journal->Stop, journal->Period) == WAIT_TIMEOUT)
+        FlushFileBuffers(journal->File);
+    return 0;
+}
+
+void *PlatformCreateJournal(const char *path, unsigned long flushMilliseconds)
+{
+    WinJournal *journal = (WinJournal *)calloc(1, sizeof *journal);
+    if (!journal)
+        return NULL;
+    journal->Period = flushMilliseconds;
     // Readers may look in (the trust check reads it); no other writer.
-    HANDLE file = CreateFileA(path, GENERIC_WRITE, FILE_SHARE_READ, NULL, CREATE_NEW,
-                              FILE_ATTRIBUTE_NORMAL, NULL);
-    return file == INVALID_HANDLE_VALUE ? NULL : (void *)file;
+    journal->File = CreateFileA(path, GENERIC_WRITE, FILE_SHARE_READ, NULL, CREATE_NEW,
+                                FILE_ATTRIBUTE_NORMAL, NULL);
+    if (journal->File != INVALID_HANDLE_VALUE) {
+        // The C runtime's own thread start: the flusher calls only the system.
+        journal->Stop = CreateEventA(NULL, TRUE, FALSE, NULL);
+        journal->Flusher = journal->Stop ? (HANDLE)_beginthreadex(NULL, 0, FlushEveryPeriod,
+                                                                  journal, 0, NULL)
+                                         : NULL;
+        if (journal->Flusher)
+            return journal;
+        if (journal->Stop)
+            CloseHandle(journal->Stop);
+        CloseHandle(journal->File);
+        DeleteFileA(path);
+    }
+    free(journal);
+    return NULL;
 }
 
 int PlatformAppendJournal(void *journal, const void *data, size_t size)
 {
     DWORD written = 0;
-    return (DWORD)size == size && WriteFile((HANDLE)journal, data, (DWORD)size, &written, NULL) &&
+    return (DWORD)size == size &&
+           WriteFile(((WinJournal *)journal)->File, data, (DWORD)size, &written, NULL) &&
            written == size;
 }
 
 int PlatformFlushJournal(void *journal)
 {
-    return FlushFileBuffers((HANDLE)journal) ? 1 : 0;
+    return FlushFileBuffers(((WinJournal *)journal)->File) ? 1 : 0;
 }
 
-void PlatformCloseJournal(void *journal)
+void PlatformCloseJournal(void *handle)
 {
-    if (journal)
-        CloseHandle((HANDLE)journal);
+    WinJournal *journal = (WinJournal *)handle;
+    if (!journal)
+        return;
+    SetEvent(journal->Stop);
+    WaitForSingleObject(journal->Flusher, INFINITE);
+    CloseHandle(journal->Flusher);
+    CloseHandle(journal->Stop);
+    CloseHandle(journal->File);
+    free(journal);
 }
 
 PlatformIdleRead PlatformReadIdleFile(const char *path, char **data, size_t *size)

@@ -11,7 +11,6 @@
 #include <string.h>
 #include <sys/random.h>
 #include <sys/stat.h>
-#include <time.h>
 #include <unistd.h>
 
 
@@ -163,11 +162,4 @@ int PlatformRandomBytes(void *buffer, size_t size)
         size -= (size_t)got;
     }
     return 1;
-}
-
-unsigned long PlatformMilliseconds(void)
-{
-    struct timespec now;
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return (unsigned long)now.tv_sec * 1000ul + (unsigned long)(now.tv_nsec / 1000000);
 }

@@ -80,8 +80,3 @@ int PlatformRandomBytes(void *buffer, size_t size)
            BCRYPT_SUCCESS(BCryptGenRandom(NULL, (PUCHAR)buffer, (ULONG)size,
                                           BCRYPT_USE_SYSTEM_PREFERRED_RNG));
 }
-
-unsigned long PlatformMilliseconds(void)
-{
-    return GetTickCount();
-}
