@@ -57,8 +57,11 @@ PlatformRemoval PlatformRemoveFolder(const char *path);
 // the disk every flushMilliseconds until it is closed, however long the
 // run waits between lines. NULL when it cannot be created.
 void *PlatformCreateJournal(const char *path, unsigned long flushMilliseconds);
-// Hands the bytes to the system at once (no buffering in the process), so
-// that they survive the process being killed. Returns 1 on success.
+// Hands the bytes to the system at once, so that they survive the process
+// being killed: they are copied into a shared mapping of the file, the
+// system's own cache of it, with no call into the system per line. Until
+// the journal is closed the file holds zero bytes after its lines. Returns
+// 1 on success.
 int PlatformAppendJournal(void *journal, const void *data, size_t size);
 // Writes what was handed over through to the disk now. Returns 1 on
 // success.

@@ -7,10 +7,12 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <pthread.h>
+#include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 #include <sys/file.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <sys/wait.h>
@@ -72,15 +74,47 @@ int PlatformWriteWholeFile(const char *path, const char *data, size_t size)
     return ok;
 }
 
-// A journal and the thread that flushes it.
+// A journal: the file mapped shared, so that a line copied into the
+// mapping is in the system's cache of the file at once, without a call per
+// line, and survives the process; the thread that flushes it; the mapping
+// grows by doubling. Past the lines the file holds zero bytes until it is
+// closed, which a reader takes for a last line cut short.
 struct PosixJournal {
     int Descriptor;
+    char *View;
+    size_t Used, Room;
     unsigned long Period; // milliseconds
     pthread_t Flusher;
-    pthread_mutex_t Lock;
+    pthread_mutex_t Lock; // the view, against a flush while it moves
     pthread_cond_t Wake;
     int Stopping;
 };
+
+#define JOURNAL_FIRST_ROOM ((size_t)256 * 1024)
+
+// Maps the journal's file at room bytes, the file grown to match. Returns 1,
+// or 0 with the old view gone.
+static int MapJournal(PosixJournal *journal, size_t room)
+{
+    if (journal->View)
+        munmap(journal->View, journal->Room);
+    journal->View = NULL;
+    if ((off_t)room < 0 || ftruncate(journal->Descriptor, (off_t)room) != 0)
+        return 0;
+    void *view = mmap(NULL, room, PROT_READ | PROT_WRITE, MAP_SHARED, journal->Descriptor, 0);
+    if (view == MAP_FAILED)
+        return 0;
+    journal->View = (char *)view;
+    journal->Room = room;
+    return 1;
+}
+
+// Writes the mapping and the file through to the disk; with Lock held.
+static int FlushJournalLocked(PosixJournal *journal)
+{
+    int ok = journal->View && msync(journal->View, journal->Room, MS_SYNC) == 0;
+    return fdatasync(journal->Descriptor) == 0 && ok;
+}
 
 static void *FlushEveryPeriod(void *argument)
 {
@@ -98,11 +132,8 @@ static void *FlushEveryPeriod(void *argument)
         int waited = 0;
         while (!journal->Stopping && waited != ETIMEDOUT)
             waited = pthread_cond_timedwait(&journal->Wake, &journal->Lock, &deadline);
-        if (journal->Stopping)
-            break;
-        pthread_mutex_unlock(&journal->Lock);
-        fdatasync(journal->Descriptor);
-        pthread_mutex_lock(&journal->Lock);
+        if (!journal->Stopping)
+            FlushJournalLocked(journal);
     }
     pthread_mutex_unlock(&journal->Lock);
     return NULL;
@@ -137,9 +168,12 @@ void *PlatformCreateJournal(const char *path, unsigned long flushMilliseconds)
     if (!journal)
         return NULL;
     journal->Period = flushMilliseconds;
-    journal->Descriptor = open(path, O_WRONLY | O_CREAT | O_EXCL | O_APPEND | O_CLOEXEC, 0666);
+    journal->Descriptor = open(path, O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (journal->Descriptor >= 0 &&
-        (flock(journal->Descriptor, LOCK_EX | LOCK_NB) != 0 || !StartFlusher(journal))) {
+        (flock(journal->Descriptor, LOCK_EX | LOCK_NB) != 0 ||
+         !MapJournal(journal, JOURNAL_FIRST_ROOM) || !StartFlusher(journal))) {
+        if (journal->View)
+            munmap(journal->View, journal->Room);
         close(journal->Descriptor);
         unlink(path);
         journal->Descriptor = -1;
@@ -151,25 +185,34 @@ void *PlatformCreateJournal(const char *path, unsigned long flushMilliseconds)
     return journal;
 }
 
-int PlatformAppendJournal(void *journal, const void *data, size_t size)
+int PlatformAppendJournal(void *handle, const void *data, size_t size)
 {
-    int descriptor = ((PosixJournal *)journal)->Descriptor;
-    const char *bytes = (const char *)data;
-    while (size > 0) {
-        ssize_t written = write(descriptor, bytes, size);
-        if (written < 0 && errno == EINTR)
-            continue;
-        if (written <= 0)
+    PosixJournal *journal = (PosixJournal *)handle;
+    if (journal->Room - journal->Used < size) {
+        size_t room = journal->Room;
+        while (room - journal->Used < size) {
+            if (room > SIZE_MAX / 2)
+                return 0;
+            room *= 2;
+        }
+        pthread_mutex_lock(&journal->Lock);
+        int mapped = MapJournal(journal, room);
+        pthread_mutex_unlock(&journal->Lock);
+        if (!mapped)
             return 0;
-        bytes += written;
-        size -= (size_t)written;
     }
+    JournalCopy(journal->View + journal->Used, data, size);
+    journal->Used += size;
     return 1;
 }
 
-int PlatformFlushJournal(void *journal)
+int PlatformFlushJournal(void *handle)
 {
-    return fdatasync(((PosixJournal *)journal)->Descriptor) == 0;
+    PosixJournal *journal = (PosixJournal *)handle;
+    pthread_mutex_lock(&journal->Lock);
+    int ok = FlushJournalLocked(journal);
+    pthread_mutex_unlock(&journal->Lock);
+    return ok;
 }
 
 void PlatformCloseJournal(void *handle)
@@ -184,6 +227,11 @@ void PlatformCloseJournal(void *handle)
     pthread_join(journal->Flusher, NULL);
     pthread_mutex_destroy(&journal->Lock);
     pthread_cond_destroy(&journal->Wake);
+    // The file ends with its last line again.
+    if (journal->View)
+        munmap(journal->View, journal->Room);
+    if (ftruncate(journal->Descriptor, (off_t)journal->Used) == 0)
+        fdatasync(journal->Descriptor);
     close(journal->Descriptor); // releases the lock
     free(journal);
 }

@@ -68,19 +68,68 @@ int PlatformWriteWholeFile(const char *path, const char *data, size_t size)
     return ok ? 1 : 0;
 }
 
-// A journal and the thread that flushes it.
+// A journal: the file mapped, so that a line copied into the view is in the
+// system's cache of the file at once, without a call per line, and survives
+// the process; the thread that flushes it; the mapping grows by doubling.
+// Past the lines the file holds zero bytes until it is closed, which a
+// reader takes for a last line cut short.
 struct WinJournal {
     HANDLE File;
-    DWORD Period; // milliseconds
-    HANDLE Stop;  // an event: set when the journal closes
+    HANDLE Mapping;
+    char *View;
+    SIZE_T Used, Room;
+    DWORD Period;          // milliseconds
+    HANDLE Stop;           // an event: set when the journal closes
     HANDLE Flusher;
+    CRITICAL_SECTION Lock; // the view, against a flush while it moves
 };
+
+#define JOURNAL_FIRST_ROOM ((SIZE_T)256 * 1024)
+
+static void UnmapJournal(WinJournal *journal)
+{
+    if (journal->View)
+        UnmapViewOfFile(journal->View);
+    if (journal->Mapping)
+        CloseHandle(journal->Mapping);
+    journal->View = NULL;
+    journal->Mapping = NULL;
+}
+
+// Maps the journal's file at room bytes; the mapping grows the file to
+// match. Returns 1, or 0 with the old view gone.
+static int MapJournal(WinJournal *journal, SIZE_T room)
+{
+    UnmapJournal(journal);
+    unsigned long long size = room;
+    journal->Mapping = CreateFileMappingA(journal->File, NULL, PAGE_READWRITE,
+                                          (DWORD)(size >> 32), (DWORD)size, NULL);
+    if (!journal->Mapping)
+        return 0;
+    journal->View = (char *)MapViewOfFile(journal->Mapping, FILE_MAP_WRITE, 0, 0, room);
+    if (!journal->View) {
+        UnmapJournal(journal);
+        return 0;
+    }
+    journal->Room = room;
+    return 1;
+}
+
+// Writes the view and the file through to the disk; with Lock held.
+static int FlushJournalLocked(WinJournal *journal)
+{
+    BOOL ok = journal->View && FlushViewOfFile(journal->View, 0);
+    return FlushFileBuffers(journal->File) && ok;
+}
 
 static unsigned __stdcall FlushEveryPeriod(void *argument)
 {
     WinJournal *journal = (WinJournal *)argument;
-    while (WaitForSingleObject(journal->Stop, journal->Period) == WAIT_TIMEOUT)
-        FlushFileBuffers(journal->File);
+    while (WaitForSingleObject(journal->Stop, journal->Period) == WAIT_TIMEOUT) {
+        EnterCriticalSection(&journal->Lock);
+        FlushJournalLocked(journal);
+        LeaveCriticalSection(&journal->Lock);
+    }
     return 0;
 }
 
@@ -90,37 +139,59 @@ void *PlatformCreateJournal(const char *path, unsigned long flushMilliseconds)
     if (!journal)
         return NULL;
     journal->Period = flushMilliseconds;
-    // Readers may look in (the trust check reads it); no other writer.
-    journal->File = CreateFileA(path, GENERIC_WRITE, FILE_SHARE_READ, NULL, CREATE_NEW,
-                                FILE_ATTRIBUTE_NORMAL, NULL);
+    InitializeCriticalSection(&journal->Lock);
+    // Readers may look in (the trust check reads it); no other writer. A
+    // mapping for writing needs read access too.
+    journal->File = CreateFileA(path, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, NULL,
+                                CREATE_NEW, FILE_ATTRIBUTE_NORMAL, NULL);
     if (journal->File != INVALID_HANDLE_VALUE) {
         // The C runtime's own thread start: the flusher calls only the system.
         journal->Stop = CreateEventA(NULL, TRUE, FALSE, NULL);
-        journal->Flusher = journal->Stop ? (HANDLE)_beginthreadex(NULL, 0, FlushEveryPeriod,
-                                                                  journal, 0, NULL)
-                                         : NULL;
+        journal->Flusher = journal->Stop && MapJournal(journal, JOURNAL_FIRST_ROOM)
+                               ? (HANDLE)_beginthreadex(NULL, 0, FlushEveryPeriod, journal, 0,
+                                                        NULL)
+                               : NULL;
         if (journal->Flusher)
             return journal;
+        UnmapJournal(journal);
         if (journal->Stop)
             CloseHandle(journal->Stop);
         CloseHandle(journal->File);
         DeleteFileA(path);
     }
+    DeleteCriticalSection(&journal->Lock);
     free(journal);
     return NULL;
 }
 
-int PlatformAppendJournal(void *journal, const void *data, size_t size)
+int PlatformAppendJournal(void *handle, const void *data, size_t size)
 {
-    DWORD written = 0;
-    return (DWORD)size == size &&
-           WriteFile(((WinJournal *)journal)->File, data, (DWORD)size, &written, NULL) &&
-           written == size;
+    WinJournal *journal = (WinJournal *)handle;
+    if (journal->Room - journal->Used < size) {
+        SIZE_T room = journal->Room;
+        while (room - journal->Used < size) {
+            if (room > ((SIZE_T)-1) / 2)
+                return 0;
+            room *= 2;
+        }
+        EnterCriticalSection(&journal->Lock);
+        int mapped = MapJournal(journal, room);
+        LeaveCriticalSection(&journal->Lock);
+        if (!mapped)
+            return 0;
+    }
+    JournalCopy(journal->View + journal->Used, data, size);
+    journal->Used += size;
+    return 1;
 }
 
-int PlatformFlushJournal(void *journal)
+int PlatformFlushJournal(void *handle)
 {
-    return FlushFileBuffers(((WinJournal *)journal)->File) ? 1 : 0;
+    WinJournal *journal = (WinJournal *)handle;
+    EnterCriticalSection(&journal->Lock);
+    int ok = FlushJournalLocked(journal);
+    LeaveCriticalSection(&journal->Lock);
+    return ok;
 }
 
 void PlatformCloseJournal(void *handle)
@@ -132,7 +203,15 @@ void PlatformCloseJournal(void *handle)
     WaitForSingleObject(journal->Flusher, INFINITE);
     CloseHandle(journal->Flusher);
     CloseHandle(journal->Stop);
+    // The file ends with its last line again (a file cannot be cut while
+    // it is mapped).
+    UnmapJournal(journal);
+    LARGE_INTEGER end;
+    end.QuadPart = (LONGLONG)journal->Used;
+    if (SetFilePointerEx(journal->File, end, NULL, FILE_BEGIN) && SetEndOfFile(journal->File))
+        FlushFileBuffers(journal->File);
     CloseHandle(journal->File);
+    DeleteCriticalSection(&journal->Lock);
     free(journal);
 }
 

@@ -6,6 +6,8 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include <atomic>
+
 // Copies a whole text or fails (returns 0) when it does not fit.
 static inline int CopyWhole(char *buffer, size_t size, const char *text)
 {
@@ -28,6 +30,19 @@ static inline int FinishWholeRead(int ok, char *block, size_t got, char **data, 
     *data = block;
     *size = got;
     return 1;
+}
+
+// Copies size bytes into a journal's shared mapping, the last one (a line's
+// end) stored after all the others: a process killed during the copy
+// leaves a line cut short, which a reader skips, never an end of line
+// after bytes that were not stored.
+static inline void JournalCopy(char *to, const void *data, size_t size)
+{
+    if (size == 0)
+        return;
+    memcpy(to, data, size - 1);
+    std::atomic_signal_fence(std::memory_order_seq_cst);
+    to[size - 1] = ((const char *)data)[size - 1];
 }
 
 #endif
