@@ -90,8 +90,6 @@ struct PosixJournal {
     int Stopping;
 };
 
-#define JOURNAL_FIRST_ROOM ((size_t)256 * 1024)
-
 // Maps the journal's file at room bytes, the file grown to match. Returns 1,
 // or 0 with the old view gone.
 static int MapJournal(PosixJournal *journal, size_t room)
@@ -189,12 +187,9 @@ int PlatformAppendJournal(void *handle, const void *data, size_t size)
 {
     PosixJournal *journal = (PosixJournal *)handle;
     if (journal->Room - journal->Used < size) {
-        size_t room = journal->Room;
-        while (room - journal->Used < size) {
-            if (room > SIZE_MAX / 2)
-                return 0;
-            room *= 2;
-        }
+        size_t room = JournalGrownRoom(journal->Used, journal->Room, size);
+        if (!room)
+            return 0;
         pthread_mutex_lock(&journal->Lock);
         int mapped = MapJournal(journal, room);
         pthread_mutex_unlock(&journal->Lock);

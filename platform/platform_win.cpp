@@ -84,8 +84,6 @@ struct WinJournal {
     CRITICAL_SECTION Lock; // the view, against a flush while it moves
 };
 
-#define JOURNAL_FIRST_ROOM ((SIZE_T)256 * 1024)
-
 static void UnmapJournal(WinJournal *journal)
 {
     if (journal->View)
@@ -168,12 +166,9 @@ int PlatformAppendJournal(void *handle, const void *data, size_t size)
 {
     WinJournal *journal = (WinJournal *)handle;
     if (journal->Room - journal->Used < size) {
-        SIZE_T room = journal->Room;
-        while (room - journal->Used < size) {
-            if (room > ((SIZE_T)-1) / 2)
-                return 0;
-            room *= 2;
-        }
+        SIZE_T room = JournalGrownRoom(journal->Used, journal->Room, size);
+        if (!room)
+            return 0;
         EnterCriticalSection(&journal->Lock);
         int mapped = MapJournal(journal, room);
         LeaveCriticalSection(&journal->Lock);

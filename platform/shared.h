@@ -32,6 +32,22 @@ static inline int FinishWholeRead(int ok, char *block, size_t got, char **data, 
     return 1;
 }
 
+// A journal's mapping starts at this many bytes and doubles when full.
+#define JOURNAL_FIRST_ROOM ((size_t)256 * 1024)
+
+// The room a journal's mapping of room bytes, used bytes of it taken, must
+// grow to for size bytes more: doubled until they fit. 0 when that room
+// cannot be counted.
+static inline size_t JournalGrownRoom(size_t used, size_t room, size_t size)
+{
+    while (room - used < size) {
+        if (room > (size_t)-1 / 2)
+            return 0;
+        room *= 2;
+    }
+    return room;
+}
+
 // Copies size bytes into a journal's shared mapping, the last one (a line's
 // end) stored after all the others: a process killed during the copy
 // leaves a line cut short, which a reader skips, never an end of line

@@ -21,6 +21,7 @@
 #include "install/install_log.h"
 #include "install/uninstall.h"
 #include "tests/unit/host_recorder.h"
+#include "tests/unit/release_fixture.h"
 #include "tests/unit/test_support.h"
 
 namespace {
@@ -30,30 +31,17 @@ namespace {
 // any test runs.
 const bool Utf8Locale = setlocale(LC_ALL, "C.UTF-8") != NULL;
 
-class Extraction : public ::testing::Test {
+// No file count in the settings: the run cannot tell a cut set (see the
+// outcome tests).
+class Extraction : public ReleaseTest {
 protected:
-    ScratchDir Dir;
-    std::string Content, Release, Destination;
+    std::string Content;
 
     void SetUp() override
     {
-        BindRealLibrary();
-        ResetRecorder();
-        ReleaseEntryTables();
-        ASSERT_TRUE(ReserveEntryTables());
+        ReleaseTest::SetUp();
         Content = Dir / "content";
-        Release = Dir / "release";
-        Destination = Dir / "dest";
         MakeDirs(Content);
-        MakeDirs(Release);
-        MakeDirs(Destination);
-        ASSERT_TRUE(CopyText(SourceDir, sizeof SourceDir, Release.c_str()));
-        ASSERT_TRUE(PrepareLogPlaces());
-        memset(&SetupSettings, 0, sizeof SetupSettings);
-        CopyText(SetupSettings.DestinationPath, sizeof SetupSettings.DestinationPath,
-                 Destination.c_str());
-        // No file count: the run cannot tell a cut set (see the outcome tests).
-        SetupSettings.ExpectedFileCount = 0;
     }
 
     void AddContent(const std::string &name, const std::string &data)

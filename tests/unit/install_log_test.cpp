@@ -15,6 +15,7 @@
 #include "install/uninstall.h"
 #include "platform/platform.h"
 #include "tests/unit/host_recorder.h"
+#include "tests/unit/release_fixture.h"
 #include "tests/unit/test_support.h"
 
 namespace {
@@ -22,25 +23,8 @@ namespace {
 // Logs written by hand here are recorded as this computer's own
 // (WriteTrustedLog): what is tested is what the uninstaller does with a log
 // it acts on, however odd. Logs it refuses are in trust_test.cpp.
-class InstallLog : public ::testing::Test {
+class InstallLog : public ReleaseTest {
 protected:
-    ScratchDir Dir;
-    std::string Release, Destination;
-
-    void SetUp() override
-    {
-        ResetRecorder();
-        ReleaseEntryTables();
-        ASSERT_TRUE(ReserveEntryTables());
-        Release = Dir / "release";
-        Destination = Dir / "dest";
-        MakeDirs(Release);
-        MakeDirs(Destination);
-        CopyText(SourceDir, sizeof SourceDir, Release.c_str());
-        ASSERT_TRUE(PrepareLogPlaces());
-        CopyText(SetupSettings.DestinationPath, sizeof SetupSettings.DestinationPath,
-                 Destination.c_str());
-    }
 
     void Record(const std::vector<std::string> &files, const std::vector<std::string> &dirs)
     {

@@ -19,41 +19,23 @@
 #include "platform/trust.h"
 #include "startup/startup.h"
 #include "tests/unit/host_recorder.h"
+#include "tests/unit/release_fixture.h"
 #include "tests/unit/test_support.h"
 
 namespace {
 
-class Journal : public ::testing::Test {
+class Journal : public ReleaseTest {
 protected:
-    ScratchDir Dir;
-    std::string Release, Destination, LogFile, JournalFile;
+    std::string LogFile, JournalFile;
 
     void SetUp() override
     {
-        BindRealLibrary();
-        ResetRecorder();
-        TrustRecorderReset();
-        ReleaseEntryTables();
-        ASSERT_TRUE(ReserveEntryTables());
-        Release = Dir / "release";
-        Destination = Dir / "dest";
-        MakeDirs(Release);
-        MakeDirs(Destination);
-        memset(&SetupSettings, 0, sizeof SetupSettings);
-        CopyText(SetupSettings.DestinationPath, sizeof SetupSettings.DestinationPath,
-                 Destination.c_str());
-        UseRelease(Release);
+        ReleaseTest::SetUp();
         LogFile = Release + "/Install.log";
         JournalFile = Release + "/Install.journal";
     }
 
     void TearDown() override { EndJournal(1); }
-
-    void UseRelease(const std::string &dir)
-    {
-        ASSERT_TRUE(CopyText(SourceDir, sizeof SourceDir, dir.c_str()));
-        ASSERT_TRUE(PrepareLogPlaces());
-    }
 
     // The record of a file, as the trust records name it; empty for none.
     static std::string Record(const std::string &path)

@@ -14,39 +14,22 @@
 #include "install/install_log.h"
 #include "startup/startup.h"
 #include "tests/unit/host_recorder.h"
+#include "tests/unit/release_fixture.h"
 #include "tests/unit/test_support.h"
 
 namespace {
 
-class RunOutcome : public ::testing::Test {
+class RunOutcome : public ReleaseTest {
 protected:
-    ScratchDir Dir;
-    std::string Content, Release, Destination;
+    std::string Content;
 
     void SetUp() override
     {
-        BindRealLibrary();
-        ResetRecorder();
-        ReleaseEntryTables();
-        ASSERT_TRUE(ReserveEntryTables());
+        ReleaseTest::SetUp();
         Content = Dir / "content";
-        Release = Dir / "release";
-        Destination = Dir / "dest";
         MakeDirs(Content);
-        MakeDirs(Release);
-        MakeDirs(Destination);
         for (int i = 0; i < 6; i++)
             WriteFile(Content + "/f" + std::to_string(i), Noise(3000, i));
-        memset(&SetupSettings, 0, sizeof SetupSettings);
-        CopyText(SetupSettings.DestinationPath, sizeof SetupSettings.DestinationPath,
-                 Destination.c_str());
-        UseRelease(Release);
-    }
-
-    void UseRelease(const std::string &dir)
-    {
-        ASSERT_TRUE(CopyText(SourceDir, sizeof SourceDir, dir.c_str()));
-        ASSERT_TRUE(PrepareLogPlaces());
     }
 
     static std::string Noise(size_t size, int seed)

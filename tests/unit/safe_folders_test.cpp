@@ -17,6 +17,7 @@
 #include "platform/folders.h"
 #include "startup/startup.h"
 #include "tests/unit/host_recorder.h"
+#include "tests/unit/release_fixture.h"
 #include "tests/unit/test_support.h"
 
 namespace {
@@ -141,22 +142,15 @@ TEST(SafeFolders, NativePathsAreMadeFullFirst)
 
 // The uninstaller acts on a trusted log of this program, whose BaseDir is a
 // machine's protected folder (by mistake or otherwise).
-class ProtectedBaseDir : public ::testing::Test {
+class ProtectedBaseDir : public ReleaseTest {
 protected:
-    ScratchDir Dir;
-    std::string Release, Home;
+    std::string Home;
 
     void SetUp() override
     {
-        ResetRecorder();
-        ReleaseEntryTables();
-        ASSERT_TRUE(ReserveEntryTables());
-        Release = Dir / "release";
+        ReleaseTest::SetUp();
         Home = Dir / "home";
-        MakeDirs(Release);
         MakeDirs(Home + "/Documents");
-        ASSERT_TRUE(CopyText(SourceDir, sizeof SourceDir, Release.c_str()));
-        ASSERT_TRUE(PrepareLogPlaces());
         std::vector<ProtectedFolder> list = {Folder(Home, "the user's profile folder"),
                                              Folder(Home + "/Documents", "the user's documents")};
         PlatformSetProtectedFolders(list.data(), list.size());

@@ -19,31 +19,18 @@
 #include "platform/trust.h"
 #include "startup/startup.h"
 #include "tests/unit/host_recorder.h"
+#include "tests/unit/release_fixture.h"
 #include "tests/unit/test_support.h"
 
 namespace {
 
-class Trust : public ::testing::Test {
+class Trust : public ReleaseTest {
 protected:
-    ScratchDir Dir;
-    std::string Release, Destination;
-
     void SetUp() override
     {
-        ResetRecorder();
-        TrustRecorderReset();
-        ReleaseEntryTables();
-        ASSERT_TRUE(ReserveEntryTables());
-        Release = Dir / "release";
-        Destination = Dir / "dest";
-        MakeDirs(Release);
-        MakeDirs(Destination);
-        CopyText(SourceDir, sizeof SourceDir, Release.c_str());
-        ASSERT_TRUE(PrepareLogPlaces());
+        ReleaseTest::SetUp();
         ASSERT_TRUE(FallbackLogPath[0]);
         PlatformCreateFoldersFor(FallbackLogPath);
-        CopyText(SetupSettings.DestinationPath, sizeof SetupSettings.DestinationPath,
-                 Destination.c_str());
     }
 
     void TearDown() override { TrustRecorderFailWrites(0); }
