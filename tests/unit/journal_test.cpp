@@ -281,3 +281,37 @@ TEST_F(Journal, AJournalItsRecordDoesNotVouchForIsLeftAlone)
 }
 
 } // namespace
+
+namespace {
+
+// The platform's journal file: what a reader sees while a run holds it (the
+// lines, then zero bytes up to the mapping's end, past its first growths)
+// and once it is closed (the lines alone).
+TEST(JournalFile, GrowsHeldAndEndsWithItsLastLine)
+{
+    ScratchDir dir;
+    std::string path = dir / "run.journal", lines;
+    void *journal = PlatformCreateJournal(path.c_str(), 1000);
+    ASSERT_NE(journal, nullptr);
+    EXPECT_EQ(PlatformCreateJournal(path.c_str(), 1000), nullptr); // never one that is there
+    for (int i = 0; lines.size() < 700 * 1024; i++) {
+        std::string line = "File=folder/entry" + std::to_string(i) + std::string(i % 97, 'x') + "\r\n";
+        ASSERT_EQ(PlatformAppendJournal(journal, line.data(), line.size()), 1) << i;
+        lines += line;
+    }
+    char *data;
+    size_t size;
+    EXPECT_EQ(PlatformReadIdleFile(path.c_str(), &data, &size), IDLE_READ_HELD);
+    std::string seen = ReadFile(path);
+    ASSERT_GE(seen.size(), lines.size());
+    EXPECT_EQ(seen.substr(0, lines.size()), lines);
+    EXPECT_EQ(seen.find_first_not_of('\0', lines.size()), std::string::npos);
+    EXPECT_EQ(PlatformFlushJournal(journal), 1);
+
+    PlatformCloseJournal(journal);
+    ASSERT_EQ(PlatformReadIdleFile(path.c_str(), &data, &size), IDLE_READ_DONE);
+    EXPECT_EQ(std::string(data, size), lines);
+    free(data);
+}
+
+} // namespace
