@@ -295,7 +295,8 @@ TEST(JournalFile, GrowsHeldAndEndsWithItsLastLine)
     ASSERT_NE(journal, nullptr);
     EXPECT_EQ(PlatformCreateJournal(path.c_str(), 1000), nullptr); // never one that is there
     for (int i = 0; lines.size() < 700 * 1024; i++) {
-        std::string line = "File=folder/entry" + std::to_string(i) + std::string(i % 97, 'x') + "\r\n";
+        std::string line =
+            "File=folder/entry" + std::to_string(i) + std::string(i % 97, 'x') + "\r\n";
         ASSERT_EQ(PlatformAppendJournal(journal, line.data(), line.size()), 1) << i;
         lines += line;
     }
