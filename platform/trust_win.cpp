@@ -3,6 +3,7 @@
 // for this user, the hashing done by BCrypt (HMAC through a hash object,
 // which Windows 7 has; not BCryptHash).
 #include "platform/trust.h"
+#include "platform/platform.h"
 
 #include <windows.h>
 #include <bcrypt.h>
@@ -58,7 +59,7 @@ static int UnprotectKey(BYTE *blob, DWORD size, unsigned char key[TRUST_KEY_SIZE
 // A fresh key, kept protected and flushed to disk before it is used.
 static int MakeKey(HKEY registry, unsigned char key[TRUST_KEY_SIZE])
 {
-    if (!BCRYPT_SUCCESS(BCryptGenRandom(NULL, key, TRUST_KEY_SIZE, BCRYPT_USE_SYSTEM_PREFERRED_RNG)))
+    if (!PlatformRandomBytes(key, TRUST_KEY_SIZE))
         return 0;
     DATA_BLOB in = {TRUST_KEY_SIZE, key}, out = {0, NULL}, entropy = Entropy();
     if (!CryptProtectData(&in, NULL, &entropy, NULL, NULL, CRYPTPROTECT_UI_FORBIDDEN, &out))
