@@ -6,14 +6,23 @@
 #include "common/text.h"
 #include "common/unrar_api.h"
 
-const SettingsTextKeyInfo SettingsTextKeys[SETTINGS_TEXT_KEY_COUNT] = {
-    {"DefaultDestination", 7, KVET_TEXT_SIZE, ""},
-    {"Name", 11, KVET_TEXT_SIZE, ""},
-    {"RARFile", 13, KVET_ARCHIVE_NAME_SIZE, ""},
-    {"NFOFile", 17, KVET_TEXT_SIZE, DEFAULT_NFO_NAME},
-    {"REGFile", 19, KVET_TEXT_SIZE, ""},
-    {"MIDIFile", 23, KVET_TEXT_SIZE, ""},
+constexpr SettingsTextKeyInfo SettingsTextKeys[SETTINGS_TEXT_KEY_COUNT] = {
+    {SETTING_DEFAULT_DESTINATION, "DefaultDestination", 7, KVET_TEXT_SIZE, ""},
+    {SETTING_NAME, "Name", 11, KVET_TEXT_SIZE, ""},
+    {SETTING_RAR_FILE, "RARFile", 13, KVET_ARCHIVE_NAME_SIZE, ""},
+    {SETTING_NFO_FILE, "NFOFile", 17, KVET_TEXT_SIZE, DEFAULT_NFO_NAME},
+    {SETTING_REG_FILE, "REGFile", 19, KVET_TEXT_SIZE, ""},
+    {SETTING_MIDI_FILE, "MIDIFile", 23, KVET_TEXT_SIZE, ""},
 };
+
+// Each row stands at the index of its key: a key added to the enum without
+// its row, or rows moved, fail the build.
+static constexpr int KeysInOrder(int row)
+{
+    return row == SETTINGS_TEXT_KEY_COUNT ||
+           (SettingsTextKeys[row].Id == row && KeysInOrder(row + 1));
+}
+static_assert(KeysInOrder(0), "SettingsTextKeys out of step with SettingsTextKey");
 
 size_t UnscrambleValue(unsigned char shift, char *buffer, size_t size)
 {

@@ -20,6 +20,14 @@
 #define FALLBACK_LOG_FOLDER "logs"
 #define FALLBACK_LOG_EXTENSION ".log"
 
+// Install.log: a profile file of three sections, each of keys "0", "1",
+// ...: the files extracted, the folders (the one extracted last first),
+// and key "0" of BaseDir, the destination they lie under.
+#define LOG_SECTION_FILES "Files"
+#define LOG_SECTION_DIRS "Dirs"
+#define LOG_SECTION_BASE_DIR "BaseDir"
+#define LOG_BASE_DIR_KEY "0"
+
 // The journal of a run in progress: beside where its log goes, under the
 // log's name with this extension instead of the log's. Lines end in CR LF.
 // The first is the run's id in hex, the second the destination; then one
@@ -52,6 +60,7 @@ enum SettingsTextKey {
 };
 
 struct SettingsTextKeyInfo {
+    SettingsTextKey Id; // the row's own index, checked by the compiler
     const char *Key;
     // A stored byte is the plain byte plus this shift, modulo 256.
     unsigned char Shift;

@@ -10,7 +10,6 @@ char LogPath[KVET_PATH_SIZE];
 char ReleaseLogPath[KVET_PATH_SIZE];
 char FallbackLogPath[KVET_PATH_SIZE];
 char StatusText[KVET_STATUS_SIZE];
-long ProgressCount;
 EntryTable DirTable;
 EntryTable FileTable;
 long DirCount;

@@ -48,7 +48,6 @@ extern char LogPath[KVET_PATH_SIZE];
 extern char ReleaseLogPath[KVET_PATH_SIZE];
 extern char FallbackLogPath[KVET_PATH_SIZE];
 extern char StatusText[KVET_STATUS_SIZE];
-extern long ProgressCount;
 extern EntryTable DirTable;
 extern EntryTable FileTable;
 extern long DirCount;

@@ -46,6 +46,12 @@ inline const char *NextCharacter(const char *text, LeadByteTest isLeadByte)
     return text + 1;
 }
 
+// "/" and "\" both separate path components on Windows.
+inline int IsPathSeparator(char c)
+{
+    return c == '/' || c == '\\';
+}
+
 // The last whole character of text when it is the separator sep, else
 // NULL: walked from the start, so that a second byte 0x5C of a double-byte
 // character is never taken for a backslash.

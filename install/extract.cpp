@@ -10,15 +10,20 @@
 #include "common/state.h"
 #include "common/text.h"
 #include "common/unrar_api.h"
-#include "install/entries.h"
+#include "install/entry_tables.h"
+#include "install/entry_names.h"
+#include "install/entry_paths.h"
 #include "install/install_log.h"
 #include "install/journal.h"
 #include "platform/codepage.h"
 #include "platform/platform.h"
 
-// The window of the run in progress, for the volume prompt (there is only
-// ever one run at a time).
-static HostWindow InstallWindow;
+// The run in progress, for the volume prompt, which the library calls
+// without a context (there is only ever one run at a time).
+static const Host *RunHost;
+static const InstallRequest *RunRequest;
+// Files extracted so far: the progress bar's position.
+static long FilesInstalled;
 
 // Set when the person cancels the volume prompt: the library then fails
 // the call in progress as a volume it could not open.
@@ -34,17 +39,9 @@ static size_t HeldVolumesRoom;
 // no volume rather than a wrong one.
 static int VolumesUntracked;
 
-static void ShowStatusText(HostWindow window, const char *text)
+static void ShowStatus(const char *text)
 {
-    CopyText(StatusText, sizeof StatusText, text);
-    HostShowStatus(window);
-}
-
-// Sets and shows the status, then the same text in an error box.
-static void ReportFailure(HostWindow window, const char *text)
-{
-    ShowStatusText(window, text);
-    HostMessage(window, StatusText, CAPTION_UNRAR_ERROR);
+    RunHost->ShowStatus(RunHost->Window, text);
 }
 
 void OpenErrorMessage(int code, const char *archivePath, char *text, size_t size)
@@ -88,25 +85,22 @@ void ExtractErrorMessage(int code, char *text, size_t size)
     }
 }
 
-// Why a run ended early.
-struct RunFailure {
-    char Text[KVET_STATUS_SIZE];
-    int Cancelled; // by the person: the status says so, no box
-};
-
-static int FailWith(RunFailure *failure, const char *text)
+static int FailWith(InstallOutcome *outcome, const char *text)
 {
-    CopyText(failure->Text, sizeof failure->Text, text);
+    outcome->Result = INSTALL_FAILED;
+    CopyText(outcome->Text, sizeof outcome->Text, text);
     return 0;
 }
 
-static int FailWithCode(RunFailure *failure, int code)
+static int FailWithCode(InstallOutcome *outcome, int code)
 {
     if (VolumeCancelled) {
-        failure->Cancelled = 1;
-        return FailWith(failure, "Installation cancelled");
+        FailWith(outcome, "Installation cancelled");
+        outcome->Result = INSTALL_CANCELLED;
+        return 0;
     }
-    ExtractErrorMessage(code, failure->Text, sizeof failure->Text);
+    outcome->Result = INSTALL_FAILED;
+    ExtractErrorMessage(code, outcome->Text, sizeof outcome->Text);
     return 0;
 }
 
@@ -162,30 +156,31 @@ static void NoteNextVolume(const char *volumeName)
 // Called once the library call that moved on from the held volumes has
 // shown that nothing of theirs is left to extract: a header read, or an
 // entry extracted whole (its checksum verified).
-static void DeleteHeldVolumes(HostWindow window)
+static void DeleteHeldVolumes(void)
 {
-    if (HostDeleteArchivesTicked(window) && !VolumesUntracked) {
+    if (RunRequest->DeleteArchives && !VolumesUntracked) {
         for (size_t at = 0; at < HeldVolumesLength; at += strlen(HeldVolumes + at) + 1)
             PlatformDeleteFile(HeldVolumes + at);
     }
     HeldVolumesLength = 0;
 }
 
-// The one way a run ends early: the archive closed, the arrow back, the
-// log of whatever was extracted written, then the report. The volume the
-// failure happened in and the held ones are kept for another try.
-static int EndFailedRun(HostWindow window, HANDLE archive, const RunFailure *failure)
+// The one way a run ends: the archive closed, the arrow back, the log of
+// whatever was extracted written (a run that extracted nothing leaves an
+// earlier log as it was), the journal ended. The volume a failure happened
+// in and the held ones are kept for another try.
+static InstallOutcome EndRun(HANDLE archive, InstallOutcome *outcome)
 {
     if (archive)
         Unrar.CloseArchive(archive);
     ForgetVolumes();
-    HostSetWaitCursor(0);
-    EndJournal(!ExtractedAnything() || WriteInstallLog());
-    if (failure->Cancelled)
-        ShowStatusText(window, failure->Text);
-    else
-        ReportFailure(window, failure->Text);
-    return RUN_FAILED;
+    RunHost->SetWaitCursor(RunHost->Window, 0);
+    int logged = !ExtractedAnything() || WriteInstallLog(RunRequest->Destination);
+    EndJournal(logged);
+    if (outcome->Result == INSTALL_DONE && !logged)
+        outcome->Result = INSTALL_DONE_WITHOUT_LOG;
+    outcome->FilesInstalled = FilesInstalled;
+    return *outcome;
 }
 
 int CALLBACK OnChangeVolume(char *volumeName, int mode)
@@ -196,15 +191,16 @@ int CALLBACK OnChangeVolume(char *volumeName, int mode)
     }
     if (mode != RAR_VOL_ASK)
         return 1;
-    HostSetWaitCursor(0);
-    FormatText(StatusText, sizeof StatusText, "Insert disk with %s and click 'OK'", volumeName);
-    HostShowStatus(InstallWindow);
-    if (!HostAskOkCancel(InstallWindow, StatusText, CAPTION_UNRAR_NOTIFY)) {
+    char prompt[KVET_STATUS_SIZE];
+    RunHost->SetWaitCursor(RunHost->Window, 0);
+    FormatText(prompt, sizeof prompt, "Insert disk with %s and click 'OK'", volumeName);
+    ShowStatus(prompt);
+    if (!RunHost->AskOkCancel(RunHost->Window, prompt, CAPTION_UNRAR_NOTIFY)) {
         VolumeCancelled = 1;
         return 0;
     }
-    ShowStatusText(InstallWindow, "Installing");
-    HostSetWaitCursor(1);
+    ShowStatus("Installing");
+    RunHost->SetWaitCursor(RunHost->Window, 1);
     return 1;
 }
 
@@ -285,16 +281,17 @@ static const char *EntryProblem(const struct RARHeaderDataEx *header, char *name
 
 // One entry of the set: the check of its name, its extraction, the
 // volumes it continued out of and its record. Returns 1, or 0 with the
-// failure filled.
-static int InstallEntry(HostWindow window, HANDLE archive, const struct RARHeaderDataEx *header,
-                        wchar_t *destination, RunFailure *failure)
+// outcome's failure filled.
+static int InstallEntry(HANDLE archive, const struct RARHeaderDataEx *header,
+                        wchar_t *destination, InstallOutcome *outcome)
 {
     // Only a name written exactly as recorded may reach the log.
     char name[ENTRY_NAME_BUFFER_SIZE];
     int known = 0;
     const char *problem = EntryProblem(header, name, sizeof name, &known);
     if (problem) {
-        FormatText(failure->Text, sizeof failure->Text, "Refused archive entry %s: %s", name,
+        outcome->Result = INSTALL_FAILED;
+        FormatText(outcome->Text, sizeof outcome->Text, "Refused archive entry %s: %s", name,
                    problem);
         return 0;
     }
@@ -305,57 +302,93 @@ static int InstallEntry(HostWindow window, HANDLE archive, const struct RARHeade
 
     int result = Unrar.ProcessFileW(archive, RAR_EXTRACT, destination, NULL);
     if (result != 0)
-        return FailWithCode(failure, result);
-    DeleteHeldVolumes(window);
+        return FailWithCode(outcome, result);
+    DeleteHeldVolumes();
 
-    FormatText(StatusText, sizeof StatusText, "Processing file: [ %s ]", header->ArcName);
-    HostShowStatus(window);
+    char status[KVET_STATUS_SIZE];
+    FormatText(status, sizeof status, "Processing file: [ %s ]", header->ArcName);
+    ShowStatus(status);
     int isDirectory = IsDirectoryEntry(header->Flags, header->FileAttr);
     if (!RecordEntry(name, isDirectory, known))
-        return FailWith(failure, "Not enough memory");
+        return FailWith(outcome, "Not enough memory");
     if (!isDirectory) {
-        ProgressCount++;
-        HostProgressStep(window, ProgressCount);
+        FilesInstalled++;
+        RunHost->ProgressStep(RunHost->Window, FilesInstalled);
     }
     return 1;
 }
 
-int RunInstall(HostWindow window, const char *archivePath, const char *destinationPath)
+int MakeInstallRequest(const char *destination, int deleteArchives, InstallRequest *request)
+{
+    memset(request, 0, sizeof *request);
+    request->DeleteArchives = deleteArchives;
+    request->ExpectedFileCount = SetupSettings.ExpectedFileCount;
+    return CopyText(request->ReleaseFolder, sizeof request->ReleaseFolder, SourceDir) &&
+           JoinPath(request->ArchivePath, sizeof request->ArchivePath, SourceDir,
+                    SetupSettings.ArchiveName) &&
+           CopyText(request->Destination, sizeof request->Destination, destination) &&
+           CopyText(request->RegistryFile, sizeof request->RegistryFile,
+                    SetupSettings.RegistryFile) &&
+           CopyText(request->RegistryCommand, sizeof request->RegistryCommand,
+                    SetupSettings.RegistryCommand);
+}
+
+// The registry file goes in once the set is installed and recorded: a
+// failed import fails the run, which stays removable.
+static void ImportRegistry(const InstallRequest *request, InstallOutcome *outcome)
+{
+    char status[KVET_STATUS_SIZE];
+    FormatText(status, sizeof status, "Updating registry from %s", request->RegistryFile);
+    ShowStatus(status);
+    RunHost->RepaintWindow(RunHost->Window);
+    int exitStatus = RunHost->RunCommand(RunHost->Window, request->RegistryCommand);
+    if (exitStatus != 0) {
+        outcome->Result = INSTALL_FAILED;
+        FormatText(outcome->Text, sizeof outcome->Text,
+                   "The registry file %s could not be imported (exit status %d)",
+                   request->RegistryFile, exitStatus);
+    }
+}
+
+InstallOutcome RunInstall(const Host *host, const InstallRequest *request)
 {
     struct RAROpenArchiveData open;
     struct RARHeaderDataEx header;
     char archiveName[KVET_PATH_SIZE];
     wchar_t destination[KVET_PATH_SIZE];
-    RunFailure failure = {};
+    InstallOutcome outcome;
 
-    InstallWindow = window;
-    HostSetWaitCursor(1);
-    ProgressCount = 0;
-    FileCount = 0;
-    DirCount = 0;
-    ForgetEntryPaths();
-    ShowStatusText(window, "Installing");
+    memset(&outcome, 0, sizeof outcome);
+    outcome.Result = INSTALL_DONE;
+    outcome.FilesExpected = request->ExpectedFileCount;
+    RunHost = host;
+    RunRequest = request;
+    FilesInstalled = 0;
+    host->SetWaitCursor(host->Window, 1);
+    StartEntryTables();
+    ShowStatus("Installing");
     ChooseLogPlace();
-    StartJournal(SetupSettings.DestinationPath);
+    StartJournal(request->Destination);
 
     // The library takes writable texts; it changes neither. The destination
     // goes to its wide call, which no OEM conversion stands in front of.
-    if (!PlatformAnsiToWide(destinationPath, destination, KVET_PATH_SIZE) ||
-        !CopyText(archiveName, sizeof archiveName, archivePath) ||
-        !StartVolumes(archivePath)) {
-        FailWith(&failure, "The archive or destination path is too long");
-        return EndFailedRun(window, NULL, &failure);
+    if (!PlatformAnsiToWide(request->Destination, destination, KVET_PATH_SIZE) ||
+        !CopyText(archiveName, sizeof archiveName, request->ArchivePath) ||
+        !StartVolumes(request->ArchivePath)) {
+        FailWith(&outcome, "The archive or destination path is too long");
+        return EndRun(NULL, &outcome);
     }
     memset(&open, 0, sizeof open);
     open.ArcName = archiveName;
     open.OpenMode = RAR_OM_EXTRACT;
     HANDLE archive = Unrar.OpenArchive(&open);
     if (open.OpenResult != 0 || archive == NULL) {
-        OpenErrorMessage(open.OpenResult ? (int)open.OpenResult : ERAR_UNKNOWN, archivePath,
-                         failure.Text, sizeof failure.Text);
-        return EndFailedRun(window, archive, &failure);
+        outcome.Result = INSTALL_FAILED;
+        OpenErrorMessage(open.OpenResult ? (int)open.OpenResult : ERAR_UNKNOWN,
+                         request->ArchivePath, outcome.Text, sizeof outcome.Text);
+        return EndRun(archive, &outcome);
     }
-    HostRepaintStatus(window);
+    host->RepaintStatus(host->Window);
     Unrar.SetChangeVolProc(archive, OnChangeVolume);
 
     memset(&header, 0, sizeof header);
@@ -364,53 +397,41 @@ int RunInstall(HostWindow window, const char *archivePath, const char *destinati
         int result = Unrar.ReadHeaderEx(archive, &header);
         // A volume left here ended at an entry boundary: all of it is done,
         // whatever the next one holds.
-        DeleteHeldVolumes(window);
+        DeleteHeldVolumes();
         if (result == ERAR_END_ARCHIVE)
             break;
         if (result == ERAR_BAD_DATA) {
-            FailWith(&failure, "File header broken");
-            return EndFailedRun(window, archive, &failure);
+            FailWith(&outcome, "File header broken");
+            return EndRun(archive, &outcome);
         }
         // A next volume that is missing, damaged or no archive at all: the
         // set was not worked through, whatever the code.
         if (result != 0) {
-            FailWithCode(&failure, result);
-            return EndFailedRun(window, archive, &failure);
+            FailWithCode(&outcome, result);
+            return EndRun(archive, &outcome);
         }
-        if (!InstallEntry(window, archive, &header, destination, &failure))
-            return EndFailedRun(window, archive, &failure);
+        if (!InstallEntry(archive, &header, destination, &outcome))
+            return EndRun(archive, &outcome);
     }
 
     // The library reports a set cut at an entry boundary as complete: the
     // settings' file count is the only evidence of what is missing.
-    long expected = SetupSettings.ExpectedFileCount;
-    if (expected > 0 && ProgressCount < expected) {
-        FormatText(failure.Text, sizeof failure.Text,
-                   "The archive set ended early: %ld of %ld files were installed", ProgressCount,
+    long expected = request->ExpectedFileCount;
+    if (expected > 0 && FilesInstalled < expected) {
+        outcome.Result = INSTALL_FAILED;
+        FormatText(outcome.Text, sizeof outcome.Text,
+                   "The archive set ended early: %ld of %ld files were installed", FilesInstalled,
                    expected);
-        return EndFailedRun(window, archive, &failure);
+        return EndRun(archive, &outcome);
     }
-    Unrar.CloseArchive(archive);
-    HostSetProgress(window, expected);
-    int logged = !ExtractedAnything() || WriteInstallLog();
-    EndJournal(logged);
-    ForgetVolumes();
-    if (HostDeleteArchivesTicked(window) && !VolumesUntracked)
+    host->SetProgress(host->Window, expected);
+    int deleteLast = request->DeleteArchives && !VolumesUntracked;
+    EndRun(archive, &outcome);
+    // The last volume goes only once the log that makes the set removable
+    // is written.
+    if (deleteLast)
         PlatformDeleteFile(LastArchive);
-    HostSetWaitCursor(0);
-    if (SetupSettings.RegistryCommand[0]) {
-        FormatText(StatusText, sizeof StatusText, "Updating registry from %s",
-                   SetupSettings.RegistryFile);
-        HostShowStatus(window);
-        HostRepaintWindow(window);
-        int status = HostRunCommand(SetupSettings.RegistryCommand);
-        if (status != 0) {
-            // The files are in place and recorded; the run still failed.
-            FormatText(failure.Text, sizeof failure.Text,
-                       "The registry file %s could not be imported (exit status %d)",
-                       SetupSettings.RegistryFile, status);
-            return EndFailedRun(window, NULL, &failure);
-        }
-    }
-    return logged ? RUN_INSTALLED : RUN_INSTALLED_WITHOUT_LOG;
+    if (request->RegistryCommand[0])
+        ImportRegistry(request, &outcome);
+    return outcome;
 }

@@ -1,25 +1,51 @@
 // The extraction run: every entry of the archive set into the destination,
-// with the volume prompt, the error reports and the installation log.
+// with the volume prompt, the error texts and the installation log.
 #ifndef KVET_EXTRACT_H
 #define KVET_EXTRACT_H
 
 #include <stddef.h>
 
+#include "common/state.h"
 #include "install/host.h"
 
-// How a run ended.
-enum RunOutcome {
-    RUN_FAILED = 0,                // reported in the status field and a box (a
-                                   // cancelled volume prompt in the status only)
-    RUN_INSTALLED = 1,             // the whole set, its log written
-    RUN_INSTALLED_WITHOUT_LOG = 2, // the whole set, but no place took its log
+// What a run is asked to do: the one description it extracts by and
+// records. The front end owns what the user typed; the run gets this
+// normalised copy.
+struct InstallRequest {
+    char ReleaseFolder[KVET_TEXT_SIZE];
+    char ArchivePath[KVET_PATH_SIZE]; // the first volume
+    // The folder the files go to, made full (install/destination.h): the
+    // library extracts into it and the journal and the log record it.
+    char Destination[KVET_TEXT_SIZE];
+    int DeleteArchives;               // each volume deleted once processed
+    long ExpectedFileCount;           // the settings' count of files
+    char RegistryFile[KVET_PATH_SIZE];
+    char RegistryCommand[KVET_COMMAND_SIZE]; // empty for no import
 };
 
-// Extracts the set that starts at archivePath into destinationPath; the
-// log of whatever was extracted is written whatever ends the run.
-int RunInstall(HostWindow window, const char *archivePath, const char *destinationPath);
+// The request for the release of SourceDir and SetupSettings into a
+// destination already normalised. Returns 1, or 0 when a path does not fit.
+int MakeInstallRequest(const char *destination, int deleteArchives, InstallRequest *request);
 
-// The message for an open result (empty when there is none to show).
+enum InstallResult {
+    INSTALL_FAILED,           // the text says why
+    INSTALL_CANCELLED,        // by the person, at the volume prompt
+    INSTALL_DONE,             // the whole set, its log written
+    INSTALL_DONE_WITHOUT_LOG, // the whole set, but no place took its log
+};
+
+// How a run ended. Whatever ended it, the log of what was extracted has
+// been written where one could be.
+struct InstallOutcome {
+    InstallResult Result;
+    long FilesInstalled;
+    long FilesExpected;
+    char Text[KVET_STATUS_SIZE]; // why it failed or was cancelled; empty otherwise
+};
+
+InstallOutcome RunInstall(const Host *host, const InstallRequest *request);
+
+// The message for an open result.
 void OpenErrorMessage(int code, const char *archivePath, char *text, size_t size);
 // The message for an extraction result.
 void ExtractErrorMessage(int code, char *text, size_t size);

@@ -7,7 +7,7 @@
 #include "common/profile.h"
 #include "common/state.h"
 #include "common/text.h"
-#include "install/entries.h"
+#include "install/entry_tables.h"
 #include "install/trust.h"
 #include "platform/platform.h"
 
@@ -71,16 +71,16 @@ int FormatInstallLog(const char *destination, char **text, size_t *size)
     LogText log = {NULL, 0, 0, 0};
     AppendText(&log, "");
     if (FileCount > 0) {
-        AppendText(&log, "[Files]\r\n");
+        AppendText(&log, "[" LOG_SECTION_FILES "]\r\n");
         for (long i = FileCount - 1; i >= 0; i--)
             AppendEntry(&log, i, FileTable.Slots[i]);
     }
     if (DirCount > 0) {
-        AppendText(&log, log.Size ? "\r\n[Dirs]\r\n" : "[Dirs]\r\n");
+        AppendText(&log, log.Size ? "\r\n[" LOG_SECTION_DIRS "]\r\n" : "[" LOG_SECTION_DIRS "]\r\n");
         for (long j = 0; j < DirCount; j++)
             AppendEntry(&log, j, DirTable.Slots[DirCount - 1 - j]);
     }
-    AppendText(&log, log.Size ? "\r\n[BaseDir]\r\n" : "[BaseDir]\r\n");
+    AppendText(&log, log.Size ? "\r\n[" LOG_SECTION_BASE_DIR "]\r\n" : "[" LOG_SECTION_BASE_DIR "]\r\n");
     AppendEntry(&log, 0, destination);
     if (log.Failed) {
         free(log.Data);
@@ -171,12 +171,7 @@ int ChooseLogPlace(void)
     return 0;
 }
 
-int WriteInstallLog(void)
-{
-    return WriteInstallLogFor(SetupSettings.DestinationPath);
-}
-
-int WriteInstallLogFor(const char *destination)
+int WriteInstallLog(const char *destination)
 {
     int ok = LogPath[0] && WriteLogFile(LogPath, destination);
     // One log per release: the other place's copy is an older installation
@@ -184,7 +179,5 @@ int WriteInstallLogFor(const char *destination)
     const char *other = OtherLogPlace();
     if (ok && other[0] && CheckLogTrust(other) == LOG_TRUSTED && PlatformDeleteFile(other))
         ForgetLogRecord(other);
-    FileCount = -1;
-    DirCount = -1;
     return ok;
 }

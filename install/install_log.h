@@ -8,7 +8,8 @@
 #include "install/host.h"
 
 // Builds the log text from FileTable/FileCount, DirTable/DirCount and the
-// destination: "Files" last to first, "Dirs" reversed, "BaseDir" key 0.
+// destination: "Files" last to first, "Dirs" reversed, "BaseDir" key 0
+// (the section names: common/formats.h).
 // Empty sections are left out. Returns 1 with a malloc'd text, or 0.
 int FormatInstallLog(const char *destination, char **text, size_t *size);
 
@@ -19,8 +20,7 @@ int FormatInstallLog(const char *destination, char **text, size_t *size);
 // Writes the tables' entries and the destination as the log at path,
 // replacing what was there in one step (written beside it, then moved over
 // it), its record (install/trust.h) stored before the move. Never replaces
-// a log that is not trusted. The counters stay. Returns 1 when the log was
-// written.
+// a log that is not trusted. Returns 1 when the log was written.
 int WriteLogFile(const char *path, const char *destination);
 
 // Sets LogPath to the release's trusted log, the one in the release
@@ -35,12 +35,10 @@ int FindInstallLog(int *untrusted);
 // empties it and returns 0 when neither will do.
 int ChooseLogPlace(void);
 
-// Writes the log of a run to LogPath, replacing the previous one in one step (written
-// beside it, then moved over it), and consumes both counters (they end at
-// -1). The other place's log goes, with its record, when it is trusted.
-// Returns 1 when the log was written.
-int WriteInstallLog(void);
-// The same with another destination than the settings' (a journal's).
-int WriteInstallLogFor(const char *destination);
+// Writes the log of a run, the tables' entries under destination, to
+// LogPath, replacing the previous one in one step (written beside it, then
+// moved over it). The other place's log goes, with its record, when it is
+// trusted. Returns 1 when the log was written.
+int WriteInstallLog(const char *destination);
 
 #endif

@@ -7,7 +7,9 @@
 #include "common/formats.h"
 #include "common/state.h"
 #include "common/text.h"
-#include "install/entries.h"
+#include "install/entry_tables.h"
+#include "install/entry_names.h"
+#include "install/entry_paths.h"
 #include "install/install_log.h"
 #include "install/trust.h"
 #include "platform/codepage.h"
@@ -160,9 +162,7 @@ static long ReadJournal(const char *path, const char *data, size_t size, char *d
         !TaggedValue(line, length, JOURNAL_DESTINATION_TAG, destination, destinationSize) ||
         CheckLogBytes(path, data, (size_t)(at - data)) != LOG_TRUSTED)
         return -1;
-    FileCount = 0;
-    DirCount = 0;
-    ForgetEntryPaths();
+    StartEntryTables();
     long entries = 0;
     int taken;
     while ((taken = TakeLine(&at, end, &line, &length)) == 1) {
@@ -194,7 +194,7 @@ static int RecoverJournal(const char *logPath)
         CopyText(kept, sizeof kept, LogPath);
         CopyText(LogPath, sizeof LogPath, logPath);
         // Where no log can be written the journal stays for another start.
-        if (!WriteInstallLogFor(destination)) {
+        if (!WriteInstallLog(destination)) {
             CopyText(LogPath, sizeof LogPath, kept);
             return 0;
         }

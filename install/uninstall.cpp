@@ -9,7 +9,8 @@
 #include "common/profile.h"
 #include "common/state.h"
 #include "common/text.h"
-#include "install/entries.h"
+#include "install/entry_tables.h"
+#include "install/entry_names.h"
 #include "install/install_log.h"
 #include "install/safe_folders.h"
 #include "install/trust.h"
@@ -107,7 +108,7 @@ static void RemoveFiles(const Profile *log, const char *baseDir, Leftovers *left
 {
     char name[KVET_PATH_SIZE], path[2 * KVET_PATH_SIZE + 2];
     NumberedValue *values;
-    long count = CollectNumbered(log, "Files", &values);
+    long count = CollectNumbered(log, LOG_SECTION_FILES, &values);
     for (long n = 0; n < count; n++) {
         if (!JoinLogged(path, sizeof path, name, baseDir, &values[n]))
             continue;
@@ -127,7 +128,7 @@ static void RemoveFolders(const Profile *log, const char *baseDir, Leftovers *le
 {
     char path[2 * KVET_PATH_SIZE + 2];
     NumberedValue *values;
-    long count = CollectNumbered(log, "Dirs", &values);
+    long count = CollectNumbered(log, LOG_SECTION_DIRS, &values);
     RecordedFolder *folders = (RecordedFolder *)calloc((size_t)count + 1, sizeof *folders);
     long *order = (long *)calloc((size_t)count + 1, sizeof *order);
     long folderCount = 0;
@@ -179,19 +180,20 @@ static int LoadTrustedLog(Profile *log)
     return trusted;
 }
 
-void RunUninstall(HostWindow window)
+UninstallOutcome RunUninstall(void)
 {
     Profile log;
     char baseDir[KVET_PATH_SIZE] = "";
     Leftovers left = {0, "", 1};
+    UninstallOutcome outcome;
+    memset(&outcome, 0, sizeof outcome);
 
     if (!LoadTrustedLog(&log)) {
-        CopyText(StatusText, sizeof StatusText, UNTRUSTED_LOG_MESSAGE);
-        HostShowStatus(window);
-        HostEnableUninstall(window, 0);
-        return;
+        outcome.Result = UNINSTALL_UNTRUSTED;
+        CopyText(outcome.Text, sizeof outcome.Text, UNTRUSTED_LOG_MESSAGE);
+        return outcome;
     }
-    const ProfileKey *base = ProfileFindKey(&log, "BaseDir", "0");
+    const ProfileKey *base = ProfileFindKey(&log, LOG_SECTION_BASE_DIR, LOG_BASE_DIR_KEY);
     if (base) {
         size_t length;
         const char *value = ProfileWholeValue(base, &length);
@@ -205,15 +207,13 @@ void RunUninstall(HostWindow window)
     char why[128];
     if (baseDir[0] && FolderIsProtected(baseDir, why, sizeof why)) {
         ProfileFree(&log);
-        FormatText(StatusText, sizeof StatusText,
+        outcome.Result = UNINSTALL_REFUSED;
+        FormatText(outcome.Text, sizeof outcome.Text,
                    "Nothing was uninstalled: the log's folder %s is %s", baseDir, why);
-        HostShowStatus(window);
-        HostMessage(window, StatusText, CAPTION_NOTIFY);
-        return;
+        return outcome;
     }
     // The tables collect what remains, for the rewritten log.
-    FileCount = 0;
-    DirCount = 0;
+    StartEntryTables();
     // Without a destination every name would land under the root of the
     // current drive: such a log removes nothing but itself.
     if (baseDir[0]) {
@@ -225,25 +225,19 @@ void RunUninstall(HostWindow window)
     if (left.Failed == 0) {
         if (PlatformDeleteFile(LogPath))
             ForgetLogRecord(LogPath);
-        CopyText(StatusText, sizeof StatusText, "Successfully Uninstalled!");
-        HostShowStatus(window);
-    } else {
-        // The log keeps only what remains, so that Uninstall can be run
-        // again once the program holding a file is closed. When that log
-        // cannot be made the whole one stays: a retry counts what is gone
-        // as removed.
-        if (left.Listed)
-            WriteLogFile(LogPath, baseDir);
-        FormatText(StatusText, sizeof StatusText,
-                   "Uninstalled, but %ld items could not be removed; the first: %s", left.Failed,
-                   left.First);
-        HostShowStatus(window);
-        HostMessage(window, StatusText, CAPTION_NOTIFY);
+        outcome.Result = UNINSTALL_DONE;
+        CopyText(outcome.Text, sizeof outcome.Text, "Successfully Uninstalled!");
+        return outcome;
     }
-    // Consumed, as after a run's log; the next run starts them again.
-    FileCount = -1;
-    DirCount = -1;
-    ProgressCount = 0;
-    HostSetProgress(window, 0);
-    HostEnableUninstall(window, left.Failed != 0);
+    // The log keeps only what remains, so that Uninstall can be run again
+    // once the program holding a file is closed. When that log cannot be
+    // made the whole one stays: a retry counts what is gone as removed.
+    if (left.Listed)
+        WriteLogFile(LogPath, baseDir);
+    outcome.Result = UNINSTALL_LEFT_BEHIND;
+    outcome.ItemsLeft = left.Failed;
+    FormatText(outcome.Text, sizeof outcome.Text,
+               "Uninstalled, but %ld items could not be removed; the first: %s", left.Failed,
+               left.First);
+    return outcome;
 }

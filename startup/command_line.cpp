@@ -7,7 +7,7 @@
 
 #include "common/text.h"
 
-const char CommandLineUsage[] =
+static const char SwitchesUsage[] =
     "kvet.exe [/S] [/U] [/DELETE] [/REPLACE] [/LOG=FILE] [/D=PATH]\n"
     "\n"
     "Without switches the window opens.\n"
@@ -18,17 +18,52 @@ const char CommandLineUsage[] =
     "/LOG=FILE\twith /S or /U: append a line per step to FILE (may be quoted)\n"
     "/D=PATH\tthe destination; last, it takes the rest of the line, blanks included\n"
     "\n"
-    "With /S or /U the release is the folder of kvet.exe. Exit status:\n"
-    "0 done\n"
-    "1 the run failed (extraction error, incomplete set, refused entry, refused or empty "
-    "destination, missing volume, registry import failed)\n"
-    "2 usage error, or the log file cannot be opened\n"
-    "3 the settings file or unrar.dll cannot be used\n"
-    "4 uninstall left something behind\n"
-    "5 not enough space\n"
-    "6 an earlier installation exists (run /U first, or pass /REPLACE)\n"
-    "7 /U found no installation log\n"
-    "8 installed, but no installation log could be written";
+    "With /S or /U the release is the folder of kvet.exe. Exit status:";
+
+constexpr ExitStatusInfo ExitStatuses[EXIT_STATUS_COUNT] = {
+    {EXIT_DONE, "done", "done"},
+    {EXIT_FAILED, "failed",
+     "the run failed: extraction error, incomplete set, refused entry, refused or empty "
+     "destination, missing volume, registry import failed"},
+    {EXIT_USAGE, "usage error",
+     "usage error (unknown or misused switch, a log file that cannot be opened); without /S or "
+     "/U a box says which"},
+    {EXIT_CRITICAL, "critical error", "the settings file or unrar.dll cannot be used"},
+    {EXIT_LEFT_BEHIND, "items left behind",
+     "uninstall left something behind (the log keeps it for another /U)"},
+    {EXIT_NO_SPACE, "not enough space", "not enough space at the destination"},
+    {EXIT_EARLIER_INSTALL, "refused over an earlier installation",
+     "an earlier installation exists: run /U first, or pass /REPLACE"},
+    {EXIT_NO_LOG, "found no installation log", "/U found no installation log"},
+    {EXIT_INSTALLED_WITHOUT_LOG, "done without an installation log",
+     "installed, but no installation log could be written (/U will not be possible)"},
+};
+
+// Each row stands at the index of its status: a row added, dropped or
+// moved fails the build.
+static constexpr int RowsInOrder(int row)
+{
+    return row == EXIT_STATUS_COUNT ||
+           (ExitStatuses[row].Status == row && RowsInOrder(row + 1));
+}
+static_assert(RowsInOrder(0), "ExitStatuses out of step with ExitStatus");
+
+const char *ExitStatusOutcome(int status)
+{
+    return status >= 0 && status < EXIT_STATUS_COUNT ? ExitStatuses[status].Outcome : "unknown";
+}
+
+int FormatUsage(char *text, size_t size)
+{
+    if (!CopyText(text, size, SwitchesUsage))
+        return 0;
+    for (const ExitStatusInfo &row : ExitStatuses) {
+        size_t used = strlen(text);
+        if (!FormatText(text + used, size - used, "\n%d %s", row.Status, row.Meaning))
+            return 0;
+    }
+    return 1;
+}
 
 static int IsBlank(char c)
 {

@@ -12,21 +12,36 @@
 #define CAPTION_USAGE "KVET Usage"
 
 // The exit statuses of a run started with switches; the window exits 0.
+// What each means is in ExitStatuses.
 enum ExitStatus {
-    EXIT_DONE = 0,
-    EXIT_FAILED = 1,         // extraction error, incomplete set, refused entry, refused
-                             // or empty destination, missing volume, registry import
-    EXIT_USAGE = 2,          // unknown or misused switch, log file that cannot be opened
-    EXIT_CRITICAL = 3,       // settings file or unrar library unusable
-    EXIT_LEFT_BEHIND = 4,    // uninstall could not remove everything
-    EXIT_NO_SPACE = 5,       // not enough free space at the destination
-    EXIT_EARLIER_INSTALL = 6, // an installation log exists (run /U or pass /REPLACE)
-    EXIT_NO_LOG = 7,         // /U found no installation log to act on
-    EXIT_INSTALLED_WITHOUT_LOG = 8,
+    EXIT_DONE,
+    EXIT_FAILED,
+    EXIT_USAGE,
+    EXIT_CRITICAL,
+    EXIT_LEFT_BEHIND,
+    EXIT_NO_SPACE,
+    EXIT_EARLIER_INSTALL,
+    EXIT_NO_LOG,
+    EXIT_INSTALLED_WITHOUT_LOG,
+    EXIT_STATUS_COUNT
 };
 
-// What the usage box says: the switches and the exit statuses.
-extern const char CommandLineUsage[];
+struct ExitStatusInfo {
+    ExitStatus Status;
+    const char *Outcome; // the words of the /LOG= file's end line: "done", ...
+    const char *Meaning; // what the usage and the README say of it
+};
+
+// Indexed by the status; the usage, the /LOG= file's end line and the
+// README's table all come from it.
+extern const ExitStatusInfo ExitStatuses[EXIT_STATUS_COUNT];
+
+// The end line's words for a status.
+const char *ExitStatusOutcome(int status);
+
+// The usage box's text: the switches, then every exit status. Returns 1,
+// or 0 when it does not fit size.
+int FormatUsage(char *text, size_t size);
 
 struct CommandLine {
     int Silent;         // /S: install without a window

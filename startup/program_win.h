@@ -1,11 +1,14 @@
-// The program's start on Windows, shared by the window (main_win.cpp) and
-// the run without one (silent_win.cpp).
+// The program's own services on Windows, shared by the window's start
+// (main_win.cpp) and the run without one (silent_win.cpp): where kvet.exe
+// is, where unrar.dll is loaded from, and the start of the engine.
 #ifndef KVET_PROGRAM_WIN_H
 #define KVET_PROGRAM_WIN_H
 
 #include <stddef.h>
 
-#include "startup/command_line.h"
+// Before anything is loaded: libraries come from the system directory or
+// by full path only.
+void RestrictLibrarySearch(void);
 
 // The folder kvet.exe is in, ending in a backslash. Returns 1, or 0 when
 // its path does not fit.
@@ -17,9 +20,5 @@ int ProgramFolder(char *folder, size_t size);
 // critical error to report.
 int StartEngine(char *error, size_t errorSize, int *recovered);
 void StopEngine(void);
-
-// Runs /S or /U in the folder of kvet.exe and returns the exit status
-// (command_line.h). commandLine is logged as given.
-int RunSilent(const CommandLine *options, const char *commandLine);
 
 #endif

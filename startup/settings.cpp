@@ -8,7 +8,7 @@
 #include "common/profile.h"
 #include "common/state.h"
 #include "common/text.h"
-#include "install/entries.h"
+#include "install/entry_names.h"
 #include "platform/platform.h"
 #include "startup/startup.h"
 

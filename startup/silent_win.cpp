@@ -1,22 +1,20 @@
-// kvet.exe /S and /U: the installation or the uninstallation without a
-// window, for deployment tools. The engine runs as under the window; the
-// silent host (ui/silent_host_win.h) writes what the window would show to
-// the log file, and the outcome becomes the exit status.
+// kvet.exe /S and /U; see silent_win.h. The engine runs as under the
+// window; the silent host (ui/silent_host_win.h) writes what the window
+// would show to the log file, and the outcome becomes the exit status.
+#include "startup/silent_win.h"
+
 #include <windows.h>
 
 #include "common/state.h"
 #include "common/text.h"
+#include "install/destination.h"
 #include "install/extract.h"
 #include "install/install_log.h"
 #include "install/journal.h"
-#include "install/safe_folders.h"
 #include "install/uninstall.h"
 #include "platform/codepage.h"
 #include "platform/platform.h"
-#include "startup/command_line.h"
 #include "startup/program_win.h"
-#include "ui/destination.h"
-#include "ui/free_space.h"
 #include "ui/silent_host_win.h"
 
 // Deployment tools start programs from any folder: the release is the one
@@ -41,69 +39,67 @@ static int StartInReleaseFolder(void)
     return 1;
 }
 
-static int RefuseDestination(DestinationResult result, const char *typed)
+// The same check the window makes of its field, logged and turned into
+// the exit status: 0 when the destination can be used.
+static int RefusedDestination(const DestinationCheck *check, const char *typed, long needed)
 {
-    if (result == DESTINATION_EMPTY)
-        SilentLog("The destination \"%s\" names no folder", typed);
-    else
-        SilentLog("The destination path is too long: %s", typed);
+    switch (check->Verdict) {
+    case DESTINATION_USABLE:
+        return EXIT_DONE;
+    case DESTINATION_NO_FOLDER:
+        SilentLog("%s: \"%s\"", check->Text, typed);
+        return EXIT_FAILED;
+    case DESTINATION_PROTECTED:
+        SilentLog("%s", check->Text);
+        return EXIT_FAILED;
+    case DESTINATION_NO_SPACE:
+        SilentLog("%s (%ldMB free, %ldMB needed)", check->Text, check->FreeMegabytes, needed);
+        return EXIT_NO_SPACE;
+    }
     return EXIT_FAILED;
 }
 
-// The destination's drive or share must hold what the settings ask for.
-static int EnoughSpace(void)
+// What the log says of a run's outcome, and its exit status.
+static int InstallStatus(const InstallOutcome *outcome)
 {
-    char root[DRIVE_ROOT_SIZE], text[KVET_PATH_SIZE + 32];
-    DestinationDriveRoot(SetupSettings.DestinationPath, NULL, root);
-    long freeMegabytes = ComputeFreeMegabytes(root);
-    if (freeMegabytes >= SetupSettings.NeededMegabytes)
-        return 1;
-    NotEnoughSpaceMessage(root, text, sizeof text);
-    SilentLog("%s (%ldMB free, %ldMB needed)", text, freeMegabytes, SetupSettings.NeededMegabytes);
-    return 0;
-}
-
-// The outcome of a whole run, the registry import included.
-static int InstallStatus(int outcome)
-{
-    if (outcome == RUN_FAILED)
-        return EXIT_FAILED;
-    if (outcome == RUN_INSTALLED_WITHOUT_LOG) {
+    switch (outcome->Result) {
+    case INSTALL_DONE:
+        SilentLog("Successfully installed!");
+        return EXIT_DONE;
+    case INSTALL_DONE_WITHOUT_LOG:
         SilentLog("Installed, but the installation log could not be written: /U will not be "
                   "possible");
         return EXIT_INSTALLED_WITHOUT_LOG;
+    case INSTALL_CANCELLED:
+    case INSTALL_FAILED:
+        SilentLog("%s", outcome->Text);
+        return EXIT_FAILED;
     }
-    SilentLog("Successfully installed!");
-    return EXIT_DONE;
+    return EXIT_FAILED;
 }
 
-static int SilentInstall(const CommandLine *options)
+static int SilentInstall(const CommandLine *options, InstallOutcome *outcome)
 {
-    char destination[KVET_TEXT_SIZE];
-    char archivePath[KVET_PATH_SIZE];
-    DestinationResult result = DESTINATION_OK;
+    char folder[KVET_TEXT_SIZE];
+    DestinationCheck check;
+    InstallRequest request;
 
     // A /D= path is the caller's: made full before the current directory
     // changes. The settings' default is the release's, made full after.
     if (options->HasDestination)
-        result = NormalizeDestination(options->Destination, destination, sizeof destination,
-                                      PlatformIsLeadByte);
+        CheckDestination(options->Destination, 0, &check);
     if (!StartInReleaseFolder())
         return EXIT_CRITICAL;
     const char *typed = options->HasDestination ? options->Destination : SetupSettings.DestinationPath;
-    if (!options->HasDestination)
-        result = NormalizeDestination(typed, destination, sizeof destination, PlatformIsLeadByte);
-    if (result != DESTINATION_OK)
-        return RefuseDestination(result, typed);
-    CopyText(SetupSettings.DestinationPath, sizeof SetupSettings.DestinationPath, destination);
-    SilentLog("Destination: %s", SetupSettings.DestinationPath);
-    // As in the window: Uninstall would empty such a folder.
-    char why[KVET_PATH_SIZE];
-    if (FolderIsProtected(SetupSettings.DestinationPath, why, sizeof why)) {
-        SilentLog("Choose a folder of its own: %s cannot be uninstalled safely (%s)",
-                  SetupSettings.DestinationPath, why);
-        return EXIT_FAILED;
+    if (!options->HasDestination || check.Verdict != DESTINATION_NO_FOLDER) {
+        CopyText(folder, sizeof folder, options->HasDestination ? check.Folder : typed);
+        CheckDestination(folder, SetupSettings.NeededMegabytes, &check);
     }
+    // An earlier installation is named before the space is: room makes no
+    // difference to a refused run.
+    if (check.Verdict != DESTINATION_USABLE && check.Verdict != DESTINATION_NO_SPACE)
+        return RefusedDestination(&check, typed, SetupSettings.NeededMegabytes);
+    SilentLog("Destination: %s", check.Folder);
 
     int untrusted;
     if (FindInstallLog(&untrusted)) {
@@ -117,13 +113,15 @@ static int SilentInstall(const CommandLine *options)
     } else if (untrusted) {
         SilentLog("%s", UNTRUSTED_LOG_MESSAGE);
     }
-    if (!EnoughSpace())
-        return EXIT_NO_SPACE;
-    if (!JoinPath(archivePath, sizeof archivePath, SourceDir, SetupSettings.ArchiveName)) {
+    if (check.Verdict == DESTINATION_NO_SPACE)
+        return RefusedDestination(&check, typed, SetupSettings.NeededMegabytes);
+    if (!MakeInstallRequest(check.Folder, options->DeleteArchives, &request)) {
         SilentLog("The archive path is too long");
         return EXIT_FAILED;
     }
-    return InstallStatus(RunInstall(NULL, archivePath, SetupSettings.DestinationPath));
+    Host host = SilentHost();
+    *outcome = RunInstall(&host, &request);
+    return InstallStatus(outcome);
 }
 
 static int SilentUninstall(void)
@@ -138,44 +136,35 @@ static int SilentUninstall(void)
         return EXIT_NO_LOG;
     }
     SilentLog("Installation log: %s", LogPath);
-    RunUninstall(NULL);
-    // The engine offers Uninstall again exactly when something was left.
-    return SilentUninstallOffered() ? EXIT_LEFT_BEHIND : EXIT_DONE;
-}
-
-// The end line's word for an exit status.
-static const char *Outcome(int status)
-{
-    switch (status) {
-    case EXIT_DONE: return "done";
-    case EXIT_FAILED: return "failed";
-    case EXIT_CRITICAL: return "critical error";
-    case EXIT_LEFT_BEHIND: return "items left behind";
-    case EXIT_NO_SPACE: return "not enough space";
-    case EXIT_EARLIER_INSTALL: return "refused over an earlier installation";
-    case EXIT_NO_LOG: return "found no installation log";
-    case EXIT_INSTALLED_WITHOUT_LOG: return "done without an installation log";
-    default: return "unknown";
+    UninstallOutcome outcome = RunUninstall();
+    SilentLog("%s", outcome.Text);
+    switch (outcome.Result) {
+    case UNINSTALL_DONE: return EXIT_DONE;
+    case UNINSTALL_LEFT_BEHIND: return EXIT_LEFT_BEHIND;
+    case UNINSTALL_UNTRUSTED: return EXIT_NO_LOG; // changed since it was found
+    case UNINSTALL_REFUSED: return EXIT_FAILED;
     }
+    return EXIT_FAILED;
 }
 
 int RunSilent(const CommandLine *options, const char *commandLine)
 {
-    if (!StartSilentHost(options->LogFile, options->DeleteArchives))
+    if (!StartSilentLog(options->LogFile))
         return EXIT_USAGE;
     int status;
-    ProgressCount = 0;
     if (options->Uninstall) {
         SilentLog("Start: uninstall (kvet.exe %s)", commandLine);
         status = SilentUninstall();
-        SilentLog("End (exit status %d): uninstall %s", status, Outcome(status));
+        SilentLog("End (exit status %d): uninstall %s", status, ExitStatusOutcome(status));
     } else {
+        InstallOutcome outcome = {};
         SilentLog("Start: install (kvet.exe %s)", commandLine);
-        status = SilentInstall(options);
+        status = SilentInstall(options, &outcome);
         SilentLog("End (exit status %d): install %s; %ld of %ld files extracted", status,
-                  Outcome(status), ProgressCount, SetupSettings.ExpectedFileCount);
+                  ExitStatusOutcome(status), outcome.FilesInstalled,
+                  SetupSettings.ExpectedFileCount);
     }
     StopEngine();
-    EndSilentHost();
+    EndSilentLog();
     return status;
 }

@@ -1,6 +1,5 @@
-// The engine's window functions for the main window (see install/host.h).
-// While a run without a window is on, each forwards to the silent host
-// (silent_host_win.h): the one set of host functions serves both.
+// The main window's table of the engine's host functions (install/host.h):
+// the status field, the progress bar, the cursor and the volume prompt.
 #include <windows.h>
 #include <commctrl.h>
 #include <string.h>
@@ -12,7 +11,6 @@
 #include "resources/resource.h"
 #include "ui/main_window_win.h"
 #include "ui/progress_pacing.h"
-#include "ui/silent_host_win.h"
 
 static ProgressPacing Pacing;
 static HWND PacedBar;
@@ -21,48 +19,41 @@ static long PacedBarPixels;
 // of a volume, and each setting repaints the field.
 static char ShownStatus[KVET_STATUS_SIZE];
 
-// The window takes no input while a run goes on (its boxes are modal), so
-// the "Delete processed archives" box is read once per run.
-static int DeleteTicked = -1;
-
 void ResetProgressPacing(void)
 {
     ProgressPacingReset(&Pacing);
     PacedBar = NULL;
-    DeleteTicked = -1;
 }
 
-void HostShowStatus(HostWindow window)
+void ShowWindowStatus(HWND window, const char *text)
 {
-    if (SilentHostActive())
-        return SilentShowStatus();
+    CopyText(StatusText, sizeof StatusText, text);
     if (strcmp(ShownStatus, StatusText) == 0 && ShownStatus[0])
         return;
-    SetDlgItemTextA((HWND)window, IDC_STATUS, StatusText);
+    SetDlgItemTextA(window, IDC_STATUS, StatusText);
     memcpy(ShownStatus, StatusText, sizeof ShownStatus);
 }
 
-void HostRepaintStatus(HostWindow window)
+static void WindowShowStatus(void *window, const char *text)
 {
-    if (SilentHostActive())
-        return;
+    ShowWindowStatus((HWND)window, text);
+}
+
+static void WindowRepaintStatus(void *window)
+{
     UpdateWindow(GetDlgItem((HWND)window, IDC_STATUS));
 }
 
-void HostRepaintWindow(HostWindow window)
+static void WindowRepaint(void *window)
 {
-    if (SilentHostActive())
-        return;
     UpdateWindow((HWND)window);
 }
 
 // Every bar update repaints at once; a step is drawn only when the bar's
 // drawn width changes or the last drawing is a frame old, so what the
 // person sees is the same at a fraction of the cost.
-void HostProgressStep(HostWindow window, long position)
+static void WindowProgressStep(void *window, long position)
 {
-    if (SilentHostActive())
-        return;
     if (!PacedBar) {
         RECT client;
         PacedBar = GetDlgItem((HWND)window, IDC_PROGRESS);
@@ -76,63 +67,38 @@ void HostProgressStep(HostWindow window, long position)
     UpdateWindow((HWND)window);
 }
 
-void HostSetProgress(HostWindow window, long position)
+void SetWindowProgress(HWND window, long position)
 {
-    if (SilentHostActive())
-        return;
-    SendDlgItemMessageA((HWND)window, IDC_PROGRESS, PBM_SETPOS, (WPARAM)position, 0);
-    UpdateWindow((HWND)window);
+    SendDlgItemMessageA(window, IDC_PROGRESS, PBM_SETPOS, (WPARAM)position, 0);
+    UpdateWindow(window);
 }
 
-void HostSetWaitCursor(int wait)
+static void WindowSetProgress(void *window, long position)
 {
-    if (SilentHostActive())
-        return;
+    SetWindowProgress((HWND)window, position);
+}
+
+static void WindowSetWaitCursor(void *, int wait)
+{
     SetCursor(LoadCursorA(NULL, wait ? (LPCSTR)IDC_WAIT : (LPCSTR)IDC_ARROW));
 }
 
-int HostDeleteArchivesTicked(HostWindow window)
+static int WindowAskOkCancel(void *window, const char *text, const char *caption)
 {
-    if (SilentHostActive())
-        return SilentDeleteArchivesTicked();
-    if (DeleteTicked < 0)
-        DeleteTicked = IsDlgButtonChecked((HWND)window, IDC_DELETE_ARCHIVES) == BST_CHECKED;
-    return DeleteTicked;
-}
-
-void HostMessage(HostWindow window, const char *text, const char *caption)
-{
-    if (SilentHostActive())
-        return SilentMessage(text, caption);
-    MessageBoxA((HWND)window, text, caption, MB_OK);
-}
-
-int HostAskOkCancel(HostWindow window, const char *text, const char *caption)
-{
-    if (SilentHostActive())
-        return SilentAskOkCancel(text, caption);
     // Closing the box or Escape answers Cancel.
     return MessageBoxA((HWND)window, text, caption, MB_OKCANCEL | MB_DEFBUTTON1) == IDOK;
 }
 
-void HostEnableUninstall(HostWindow window, int enabled)
-{
-    if (SilentHostActive())
-        return SilentEnableUninstall(enabled);
-    EnableWindow(GetDlgItem((HWND)window, IDC_UNINSTALL), enabled ? TRUE : FALSE);
-}
-
-int HostRunCommand(const char *commandLine)
+static int WindowRunCommand(void *, const char *commandLine)
 {
     unsigned long status;
-    if (SilentHostActive())
-        SilentLog("Running: %s", commandLine);
-    if (!PlatformRunAndWait(commandLine, &status)) {
-        if (SilentHostActive())
-            SilentLog("It could not be started");
-        return -1;
-    }
-    if (SilentHostActive())
-        SilentLog("It ended with exit status %lu", status);
-    return (int)status;
+    return PlatformRunAndWait(commandLine, &status) ? (int)status : -1;
+}
+
+Host WindowHost(HWND window)
+{
+    Host host = {window,          WindowShowStatus,    WindowRepaintStatus,
+                 WindowRepaint,   WindowProgressStep,  WindowSetProgress,
+                 WindowSetWaitCursor, WindowAskOkCancel, WindowRunCommand};
+    return host;
 }

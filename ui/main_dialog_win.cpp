@@ -5,17 +5,15 @@
 
 #include "common/state.h"
 #include "common/text.h"
+#include "install/destination.h"
 #include "install/extract.h"
 #include "install/host.h"
 #include "install/install_log.h"
 #include "install/journal.h"
-#include "install/safe_folders.h"
 #include "install/uninstall.h"
+#include "platform/codepage.h"
 #include "platform/platform.h"
 #include "resources/resource.h"
-#include "ui/free_space.h"
-#include "platform/codepage.h"
-#include "ui/destination.h"
 #include "ui/main_window_win.h"
 #include "ui/music_win.h"
 #include "ui/progress_pacing.h"
@@ -26,22 +24,20 @@
 // the destination field names a folder.
 static BOOL SpaceEnough = TRUE;
 
-static DestinationResult ReadDestination(HWND window, char *destination, size_t size)
+static void TypedDestination(HWND window, char *typed, size_t size)
 {
-    char typed[KVET_TEXT_SIZE];
-    GetDlgItemTextA(window, IDC_DESTINATION, typed, sizeof typed);
-    return NormalizeDestination(typed, destination, size, PlatformIsLeadByte);
+    GetDlgItemTextA(window, IDC_DESTINATION, typed, (int)size);
 }
 
 // Follows the field: an empty destination starts no run.
 static void UpdateInstallButton(HWND window)
 {
-    char destination[KVET_PATH_SIZE];
-    BOOL named = ReadDestination(window, destination, sizeof destination) != DESTINATION_EMPTY;
-    if (!named) {
-        CopyText(StatusText, sizeof StatusText, CHOOSE_DESTINATION_MESSAGE);
-        HostShowStatus(window);
-    }
+    char typed[KVET_TEXT_SIZE], folder[KVET_PATH_SIZE];
+    TypedDestination(window, typed, sizeof typed);
+    BOOL named = NormalizeDestination(typed, folder, sizeof folder, PlatformIsLeadByte) !=
+                 DESTINATION_EMPTY;
+    if (!named)
+        ShowWindowStatus(window, CHOOSE_DESTINATION_MESSAGE);
     EnableWindow(GetDlgItem(window, IDC_INSTALL), SpaceEnough && named);
 }
 
@@ -52,42 +48,40 @@ static void ShowMegabytes(HWND window, int control, long megabytes)
     SetDlgItemTextA(window, control, text);
 }
 
-static void ShowSpaceAtStart(HWND window)
+// At start the status stays as the settings left it; only Free is greyed
+// when the space is short.
+static void ShowSpaceAtStart(HWND window, const char *destination)
 {
-    char destination[KVET_TEXT_SIZE];
-    char root[DRIVE_ROOT_SIZE];
+    DestinationCheck check;
+    CheckDestination(destination, SetupSettings.NeededMegabytes, &check);
     ShowMegabytes(window, IDC_NEED, SetupSettings.NeededMegabytes);
-    GetDlgItemTextA(window, IDC_DESTINATION, destination, sizeof destination);
-    DestinationDriveRoot(destination, NULL, root);
-    long freeMegabytes = ComputeFreeMegabytes(root);
-    ShowMegabytes(window, IDC_FREE, freeMegabytes);
-    if (SetupSettings.NeededMegabytes > freeMegabytes)
+    ShowMegabytes(window, IDC_FREE, check.FreeMegabytes);
+    if (SetupSettings.NeededMegabytes > check.FreeMegabytes)
         EnableWindow(GetDlgItem(window, IDC_FREE), FALSE);
 }
 
+// Leaving the field: the same check a run without a window makes, shown.
 static void CheckDestinationSpace(HWND window)
 {
-    char current[KVET_PATH_SIZE];
-    char root[DRIVE_ROOT_SIZE];
-    char *destination = SetupSettings.DestinationPath;
+    char typed[KVET_TEXT_SIZE];
+    DestinationCheck check;
 
-    GetDlgItemTextA(window, IDC_DESTINATION, destination, sizeof SetupSettings.DestinationPath);
-    if (DropTrailingBackslash(destination))
-        SetDlgItemTextA(window, IDC_DESTINATION, destination);
-    if (!PlatformCurrentDirectory(current, sizeof current))
-        CopyText(current, sizeof current, SourceDir);
-    DestinationDriveRoot(destination, current, root);
-    long freeMegabytes = ComputeFreeMegabytes(root);
-    ShowMegabytes(window, IDC_FREE, freeMegabytes);
-    BOOL enough = freeMegabytes >= SetupSettings.NeededMegabytes;
-    if (enough)
-        CopyText(StatusText, sizeof StatusText, "Ok");
-    else
-        NotEnoughSpaceMessage(root, StatusText, sizeof StatusText);
-    HostShowStatus(window);
+    TypedDestination(window, typed, sizeof typed);
+    if (DropTrailingBackslash(typed))
+        SetDlgItemTextA(window, IDC_DESTINATION, typed);
+    CheckDestination(typed, SetupSettings.NeededMegabytes, &check);
+    ShowMegabytes(window, IDC_FREE, check.FreeMegabytes);
+    BOOL enough = check.FreeMegabytes >= SetupSettings.NeededMegabytes;
+    ShowWindowStatus(window, check.Text);
     SpaceEnough = enough;
     UpdateInstallButton(window);
     EnableWindow(GetDlgItem(window, IDC_FREE), enough);
+}
+
+// Uninstall is offered exactly when there is a log to act on.
+static void OfferUninstall(HWND window)
+{
+    EnableWindow(GetDlgItem(window, IDC_UNINSTALL), FindInstallLog(NULL));
 }
 
 static BOOL InitMainWindow(HWND window, const MainWindowStart *start)
@@ -100,96 +94,101 @@ static BOOL InitMainWindow(HWND window, const MainWindowStart *start)
     SetWindowTextA(window, SetupSettings.WindowTitle);
     SetCursor(LoadCursorA(NULL, (LPCSTR)IDC_ARROW));
     SetDlgItemTextA(window, IDC_RELEASE, SetupSettings.ReleaseName);
-    // The field holds what DestinationPath can: typing stops there instead
+    // The field holds what a destination can: typing stops there instead
     // of a longer path being cut when it is read.
     SendDlgItemMessageA(window, IDC_DESTINATION, EM_LIMITTEXT, KVET_TEXT_SIZE - 1, 0);
-    SetDlgItemTextA(window, IDC_DESTINATION, SetupSettings.DestinationPath);
+    SetDlgItemTextA(window, IDC_DESTINATION, start->Destination);
     if (start->DeleteArchives)
         CheckDlgButton(window, IDC_DELETE_ARCHIVES, BST_CHECKED);
-    HostShowStatus(window);
+    SetDlgItemTextA(window, IDC_STATUS, StatusText);
     SendDlgItemMessageA(window, IDC_PROGRESS, PBM_SETRANGE32, 0,
                         ProgressRangeMax(SetupSettings.ExpectedFileCount));
-    ShowSpaceAtStart(window);
+    ShowSpaceAtStart(window, start->Destination);
     UpdateInstallButton(window);
     int untrusted;
     EnableWindow(GetDlgItem(window, IDC_UNINSTALL), FindInstallLog(&untrusted));
-    if (untrusted) {
-        CopyText(StatusText, sizeof StatusText, UNTRUSTED_LOG_MESSAGE);
-        HostShowStatus(window);
-    }
+    if (untrusted)
+        ShowWindowStatus(window, UNTRUSTED_LOG_MESSAGE);
     // The log made from it is the one Uninstall acts on.
-    if (start->Recovered) {
-        CopyText(StatusText, sizeof StatusText, RECOVERED_RUN_MESSAGE);
-        HostShowStatus(window);
-    }
+    if (start->Recovered)
+        ShowWindowStatus(window, RECOVERED_RUN_MESSAGE);
     return TRUE;
 }
 
-// Refuses a destination that Uninstall could not empty safely: a root, or
-// a folder of the system's or the user's own.
-static int RefuseProtectedDestination(HWND window, const char *destination)
+// Every uninstallation, whatever its outcome, ends here: the status, a box
+// when something was left or refused, the bar back at 0, and Uninstall
+// offered while a log remains.
+static void UninstallCommand(HWND window)
 {
-    if (!FolderIsProtected(destination, NULL, 0))
-        return 0;
-    FormatText(StatusText, sizeof StatusText,
-               "Choose a folder of its own: %s cannot be uninstalled safely", destination);
-    HostShowStatus(window);
-    return 1;
+    UninstallOutcome outcome = RunUninstall();
+    ShowWindowStatus(window, outcome.Text);
+    if (outcome.Result == UNINSTALL_LEFT_BEHIND || outcome.Result == UNINSTALL_REFUSED)
+        MessageBoxA(window, outcome.Text, CAPTION_NOTIFY, MB_OK);
+    SetWindowProgress(window, 0);
+    OfferUninstall(window);
+}
+
+// What the window shows of a run's outcome.
+static void ShowInstallOutcome(HWND window, const InstallOutcome *outcome)
+{
+    switch (outcome->Result) {
+    case INSTALL_DONE:
+        ShowWindowStatus(window, "Successfully installed!");
+        MessageBoxA(window, StatusText, SetupSettings.ReleaseName, MB_OK);
+        break;
+    case INSTALL_DONE_WITHOUT_LOG:
+        ShowWindowStatus(window, "Installed, but the installation log could not be written: "
+                                 "Uninstall will not be possible");
+        MessageBoxA(window, StatusText, CAPTION_NOTIFY, MB_OK | MB_ICONWARNING);
+        break;
+    case INSTALL_CANCELLED:
+        // The person cancelled: the status says so, no box.
+        ShowWindowStatus(window, outcome->Text);
+        break;
+    case INSTALL_FAILED:
+        ShowWindowStatus(window, outcome->Text);
+        MessageBoxA(window, StatusText, CAPTION_UNRAR_ERROR, MB_OK);
+        break;
+    }
 }
 
 static void InstallCommand(HWND window)
 {
-    char archivePath[KVET_PATH_SIZE];
-    char destination[KVET_PATH_SIZE];
-    HWND uninstall = GetDlgItem(window, IDC_UNINSTALL);
+    char typed[KVET_TEXT_SIZE];
+    DestinationCheck check;
+    InstallRequest request;
 
     // Enter reaches here without the button: refuse an empty field too.
-    if (ReadDestination(window, destination, sizeof destination) == DESTINATION_EMPTY) {
-        CopyText(StatusText, sizeof StatusText, CHOOSE_DESTINATION_MESSAGE);
-        HostShowStatus(window);
+    TypedDestination(window, typed, sizeof typed);
+    CheckDestination(typed, 0, &check);
+    if (check.Verdict != DESTINATION_USABLE) {
+        ShowWindowStatus(window, check.Text);
         return;
     }
-    if (RefuseProtectedDestination(window, destination))
-        return;
-    if (IsWindowEnabled(uninstall) &&
+    // Asked from the log as it is now, not as it was when the window opened.
+    if (FindInstallLog(NULL) &&
         MessageBoxA(window, "Uninstall last installation?", CAPTION_NOTIFY,
                     MB_YESNO | MB_ICONQUESTION) == IDYES)
-        SendMessageA(window, WM_COMMAND, MAKEWPARAM(IDC_UNINSTALL, BN_CLICKED), (LPARAM)uninstall);
+        UninstallCommand(window);
     // Taken again: the question box may have run the space check.
-    if (ReadDestination(window, SetupSettings.DestinationPath,
-                        sizeof SetupSettings.DestinationPath) != DESTINATION_OK) {
-        CopyText(StatusText, sizeof StatusText, "The destination path is too long");
-        HostShowStatus(window);
+    TypedDestination(window, typed, sizeof typed);
+    CheckDestination(typed, 0, &check);
+    if (check.Verdict != DESTINATION_USABLE) {
+        ShowWindowStatus(window, check.Text);
         return;
     }
-    if (RefuseProtectedDestination(window, SetupSettings.DestinationPath))
-        return;
-    HostShowStatus(window);
-    ResetProgressPacing();
-    if (!JoinPath(archivePath, sizeof archivePath, SourceDir, SetupSettings.ArchiveName)) {
+    if (!MakeInstallRequest(check.Folder,
+                            IsDlgButtonChecked(window, IDC_DELETE_ARCHIVES) == BST_CHECKED,
+                            &request)) {
         // Cannot happen with the buffers' sizes; never run on a cut path.
-        CopyText(StatusText, sizeof StatusText, "The archive path is too long");
-        HostShowStatus(window);
-    } else {
-        switch (RunInstall(window, archivePath, SetupSettings.DestinationPath)) {
-        case RUN_INSTALLED:
-            CopyText(StatusText, sizeof StatusText, "Successfully installed!");
-            HostShowStatus(window);
-            MessageBoxA(window, StatusText, SetupSettings.ReleaseName, MB_OK);
-            break;
-        case RUN_INSTALLED_WITHOUT_LOG:
-            CopyText(StatusText, sizeof StatusText,
-                     "Installed, but the installation log could not be written: Uninstall will "
-                     "not be possible");
-            HostShowStatus(window);
-            MessageBoxA(window, StatusText, CAPTION_NOTIFY, MB_OK | MB_ICONWARNING);
-            break;
-        default:
-            break;
-        }
+        ShowWindowStatus(window, "The archive path is too long");
+        return;
     }
-    // Uninstall is offered exactly when there is a log to act on.
-    EnableWindow(uninstall, FindInstallLog(NULL));
+    ResetProgressPacing();
+    Host host = WindowHost(window);
+    InstallOutcome outcome = RunInstall(&host, &request);
+    ShowInstallOutcome(window, &outcome);
+    OfferUninstall(window);
 }
 
 static void EndMainWindow(HWND window)
@@ -221,7 +220,7 @@ INT_PTR CALLBACK MainDialogProc(HWND window, UINT message, WPARAM wParam, LPARAM
             InstallCommand(window);
             return TRUE;
         case IDC_UNINSTALL:
-            RunUninstall(window);
+            UninstallCommand(window);
             return TRUE;
         case IDC_READ_NFO:
             ShowReleaseNotes(window);

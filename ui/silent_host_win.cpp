@@ -10,40 +10,26 @@
 #include "common/text.h"
 #include "platform/platform.h"
 
-static int Active;
 static HANDLE LogFile = INVALID_HANDLE_VALUE;
-static int DeleteArchives;
-static int UninstallOffered;
 // The status last written: the engine sets the same one for every entry
-// of a volume, and a failure's box repeats its status.
+// of a volume.
 static char LoggedStatus[KVET_STATUS_SIZE];
 
-int StartSilentHost(const char *logFile, int deleteArchives)
+int StartSilentLog(const char *logFile)
 {
-    if (logFile[0]) {
-        LogFile = CreateFileA(logFile, FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, NULL,
-                              OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, NULL);
-        if (LogFile == INVALID_HANDLE_VALUE)
-            return 0;
-    }
-    Active = 1;
-    DeleteArchives = deleteArchives;
-    UninstallOffered = 0;
     LoggedStatus[0] = '\0';
-    return 1;
+    if (!logFile[0])
+        return 1;
+    LogFile = CreateFileA(logFile, FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, NULL,
+                          OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, NULL);
+    return LogFile != INVALID_HANDLE_VALUE;
 }
 
-void EndSilentHost(void)
+void EndSilentLog(void)
 {
     if (LogFile != INVALID_HANDLE_VALUE)
         CloseHandle(LogFile);
     LogFile = INVALID_HANDLE_VALUE;
-    Active = 0;
-}
-
-int SilentHostActive(void)
-{
-    return Active;
 }
 
 static void WriteLogBytes(const char *text, size_t length)
@@ -82,37 +68,40 @@ void SilentLog(const char *format, ...)
     WriteLogLine(line);
 }
 
-int SilentUninstallOffered(void)
+static void SilentShowStatus(void *, const char *text)
 {
-    return UninstallOffered;
-}
-
-void SilentShowStatus(void)
-{
-    if (strcmp(LoggedStatus, StatusText) == 0)
+    if (strcmp(LoggedStatus, text) == 0)
         return;
-    memcpy(LoggedStatus, StatusText, sizeof LoggedStatus);
-    WriteLogLine(StatusText);
+    CopyText(LoggedStatus, sizeof LoggedStatus, text);
+    WriteLogLine(text);
 }
 
-void SilentMessage(const char *text, const char *caption)
-{
-    if (strcmp(text, LoggedStatus) != 0)
-        SilentLog("%s: %s", caption, text);
-}
+static void SilentNothing(void *) {}
+static void SilentNoProgress(void *, long) {}
+static void SilentNoCursor(void *, int) {}
 
-int SilentAskOkCancel(const char *text, const char *caption)
+static int SilentAskOkCancel(void *, const char *text, const char *caption)
 {
     SilentLog("%s: %s: nobody can answer, so Cancel", caption, text);
     return 0;
 }
 
-int SilentDeleteArchivesTicked(void)
+static int SilentRunCommand(void *, const char *commandLine)
 {
-    return DeleteArchives;
+    unsigned long status;
+    SilentLog("Running: %s", commandLine);
+    if (!PlatformRunAndWait(commandLine, &status)) {
+        SilentLog("It could not be started");
+        return -1;
+    }
+    SilentLog("It ended with exit status %lu", status);
+    return (int)status;
 }
 
-void SilentEnableUninstall(int enabled)
+Host SilentHost(void)
 {
-    UninstallOffered = enabled;
+    Host host = {NULL,          SilentShowStatus,  SilentNothing,
+                 SilentNothing, SilentNoProgress,  SilentNoProgress,
+                 SilentNoCursor, SilentAskOkCancel, SilentRunCommand};
+    return host;
 }

@@ -11,7 +11,7 @@
 
 #include "common/state.h"
 #include "common/text.h"
-#include "install/entries.h"
+#include "install/entry_tables.h"
 #include "startup/startup.h"
 #include "install/extract.h"
 #include "install/install_log.h"
@@ -33,13 +33,17 @@ static int Install(const char *archive, const char *destination)
         fprintf(stderr, "%s\n", error);
         return 1;
     }
-    CopyText(SetupSettings.DestinationPath, sizeof SetupSettings.DestinationPath, destination);
+    InstallRequest request = {};
+    if (!CopyText(request.ArchivePath, sizeof request.ArchivePath, archive) ||
+        !CopyText(request.Destination, sizeof request.Destination, destination))
+        return 1;
+    Host host = NullHost();
     double start = Now();
-    int ok = RunInstall(NULL, archive, destination);
+    InstallOutcome outcome = RunInstall(&host, &request);
     double seconds = Now() - start;
-    if (!ok) {
+    if (outcome.Result != INSTALL_DONE) {
         printf("FAILED\n");
-        fprintf(stderr, "%s\n", NullHostLastMessage());
+        fprintf(stderr, "%s\n", outcome.Text);
         return 1;
     }
     printf("%.3f\n", seconds);
@@ -51,8 +55,7 @@ static int LogCycle(long count, const char *dir)
     char base[KVET_PATH_SIZE], path[2 * KVET_PATH_SIZE], name[64];
     FormatText(base, sizeof base, "%s/dest", dir);
     mkdir(base, 0755);
-    CopyText(SetupSettings.DestinationPath, sizeof SetupSettings.DestinationPath, base);
-    FileCount = DirCount = 0;
+    StartEntryTables();
     for (long d = 0; d < (count + 99) / 100; d++) {
         FormatText(name, sizeof name, "dir%ld", d);
         FormatText(path, sizeof path, "%s/%s", base, name);
@@ -68,9 +71,9 @@ static int LogCycle(long count, const char *dir)
         AddEntry(&FileTable, &FileCount, name);
     }
     double start = Now();
-    WriteInstallLog();
+    WriteInstallLog(base);
     double written = Now();
-    RunUninstall(NULL);
+    RunUninstall();
     double removed = Now();
     printf("%.3f %.3f\n", written - start, removed - written);
     return 0;

@@ -75,7 +75,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     fclose(log);
     free(text);
 
-    RunUninstall(NULL);
+    RunUninstall();
     if (!Present("outside/keep") || !Present("keep") || !Present("outside"))
         __builtin_trap();
     return 0;

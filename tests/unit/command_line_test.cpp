@@ -1,9 +1,12 @@
 // The switches of kvet.exe: a table of command lines and what they mean.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "startup/command_line.h"
+#include "tests/unit/test_support.h"
 
 namespace {
 
@@ -107,12 +110,35 @@ TEST(CommandLine, LongValuesAreRefusedNotCut)
     EXPECT_NE(std::string(problem).find("..."), std::string::npos);
 }
 
-TEST(CommandLine, UsageNamesEveryExitStatus)
+// The README's table of exit statuses, the usage and the table the program
+// takes them from say the same: every status, in order, in the same words
+// (the README marks names as code).
+TEST(CommandLine, TheExitStatusesAreTheReadmesTable)
 {
-    for (int status = EXIT_DONE; status <= EXIT_INSTALLED_WITHOUT_LOG; status++) {
-        std::string line = "\n" + std::to_string(status) + " ";
-        EXPECT_NE(std::string(CommandLineUsage).find(line), std::string::npos) << status;
+    std::string readme = ReadFile(KVET_README_PATH);
+    size_t at = readme.find("| status | meaning |");
+    ASSERT_NE(at, std::string::npos) << "no table of exit statuses in the README";
+    std::vector<std::pair<int, std::string>> rows;
+    at = readme.find('\n', readme.find('\n', at) + 1) + 1; // past the header and its rule
+    for (; readme.compare(at, 2, "| ") == 0; at = readme.find('\n', at) + 1) {
+        std::string line = readme.substr(at, readme.find('\n', at) - at);
+        size_t bar = line.find(" | ");
+        ASSERT_NE(bar, std::string::npos) << line;
+        std::string meaning = line.substr(bar + 3, line.size() - bar - 5);
+        meaning.erase(std::remove(meaning.begin(), meaning.end(), '`'), meaning.end());
+        rows.emplace_back(std::stoi(line.substr(2, bar - 2)), meaning);
     }
+    ASSERT_EQ(rows.size(), (size_t)EXIT_STATUS_COUNT);
+    char usage[4096];
+    ASSERT_TRUE(FormatUsage(usage, sizeof usage));
+    for (int status = 0; status < EXIT_STATUS_COUNT; status++) {
+        EXPECT_EQ(rows[status].first, status);
+        EXPECT_EQ(rows[status].second, ExitStatuses[status].Meaning) << status;
+        std::string line = "\n" + std::to_string(status) + " " + ExitStatuses[status].Meaning;
+        EXPECT_NE(std::string(usage).find(line), std::string::npos) << status;
+    }
+    EXPECT_STREQ(ExitStatusOutcome(EXIT_LEFT_BEHIND), "items left behind");
+    EXPECT_STREQ(ExitStatusOutcome(EXIT_STATUS_COUNT), "unknown");
 }
 
 } // namespace

@@ -15,7 +15,8 @@
 #include "common/profile.h"
 #include "common/state.h"
 #include "common/text.h"
-#include "install/entries.h"
+#include "install/entry_names.h"
+#include "install/entry_paths.h"
 #include "startup/startup.h"
 #include "install/extract.h"
 #include "install/install_log.h"
@@ -33,50 +34,7 @@ const bool Utf8Locale = setlocale(LC_ALL, "C.UTF-8") != NULL;
 
 // No file count in the settings: the run cannot tell a cut set (see the
 // outcome tests).
-class Extraction : public ReleaseTest {
-protected:
-    std::string Content;
-
-    void SetUp() override
-    {
-        ReleaseTest::SetUp();
-        Content = Dir / "content";
-        MakeDirs(Content);
-    }
-
-    void AddContent(const std::string &name, const std::string &data)
-    {
-        std::string path = Content + "/" + name;
-        MakeDirs(path.substr(0, path.rfind('/')));
-        WriteFile(path, data);
-    }
-
-    // Archives Content into Release/name with extra rar switches.
-    void Pack(const std::string &name, const std::string &switches = "")
-    {
-        ASSERT_EQ(Shell("cd " + Quote(Content) + " && rar a -r -idq -m0 " + switches + " " +
-                        Quote(Release + "/" + name) + " . >/dev/null"),
-                  0);
-    }
-
-    int Install(const std::string &archive)
-    {
-        return RunInstall(NULL, (Release + "/" + archive).c_str(), Destination.c_str());
-    }
-
-    std::string Log() { return ReadFile(Release + "/Install.log"); }
-};
-
-// Random-looking bytes that do not compress, so volumes split where asked.
-std::string Noise(size_t size, unsigned seed)
-{
-    std::string data(size, '\0');
-    for (size_t i = 0; i < size; i++) {
-        seed = seed * 1103515245u + 12345u;
-        data[i] = (char)(seed >> 16);
-    }
-    return data;
-}
+class Extraction : public ReleaseTest {};
 
 TEST_F(Extraction, SingleVolumeWithNestedDirectories)
 {
@@ -87,7 +45,7 @@ TEST_F(Extraction, SingleVolumeWithNestedDirectories)
     Recorder.DeleteArchives = true;
     SetupSettings.ExpectedFileCount = 3;
 
-    ASSERT_EQ(Install("one.rar"), 1);
+    ASSERT_EQ(Install("one.rar").Result, INSTALL_DONE);
 
     EXPECT_EQ(ListTree(Destination), ListTree(Content));
     EXPECT_EQ(ReadFile(Destination + "/a/b/c/deep.bin"), Noise(5000, 1));
@@ -98,8 +56,6 @@ TEST_F(Extraction, SingleVolumeWithNestedDirectories)
     EXPECT_TRUE(Recorder.Boxes.empty());
     EXPECT_EQ(Recorder.WaitCursor, 0);
     EXPECT_FALSE(Exists(Release + "/one.rar")); // deleted after the log
-    EXPECT_EQ(FileCount, -1);
-    EXPECT_EQ(DirCount, -1);
     // rar stores directories after their contents: each folder is recorded
     // with the first entry inside it, and the log lists the one recorded
     // last first.
@@ -120,7 +76,7 @@ TEST_F(Extraction, StartsTheRegistryImportAfterSuccess)
     Pack("one.rar");
     CopyText(SetupSettings.RegistryFile, sizeof SetupSettings.RegistryFile, "r.reg");
     CopyText(SetupSettings.RegistryCommand, sizeof SetupSettings.RegistryCommand, "regedit \"r.reg\"");
-    ASSERT_EQ(Install("one.rar"), 1);
+    ASSERT_EQ(Install("one.rar").Result, INSTALL_DONE);
     EXPECT_EQ(Recorder.Statuses.back(), "Updating registry from r.reg");
     EXPECT_EQ(Recorder.Commands, std::vector<std::string>{"regedit \"r.reg\""});
     EXPECT_TRUE(Exists(Release + "/one.rar")); // box clear: nothing touched
@@ -129,11 +85,8 @@ TEST_F(Extraction, StartsTheRegistryImportAfterSuccess)
     // file, while the installation stays recorded for Uninstall.
     ResetRecorder();
     Recorder.CommandStatus = 1;
-    EXPECT_EQ(Install("one.rar"), 0);
-    ASSERT_EQ(Recorder.Boxes.size(), 1u);
-    EXPECT_EQ(Recorder.Boxes[0].Text, "The registry file r.reg could not be imported (exit status 1)");
-    EXPECT_EQ(Recorder.Boxes[0].Caption, CAPTION_UNRAR_ERROR);
-    EXPECT_EQ(Recorder.Statuses.back(), Recorder.Boxes[0].Text);
+    EXPECT_EQ(Failure(Install("one.rar")),
+              "The registry file r.reg could not be imported (exit status 1)");
     EXPECT_NE(ReadFile(LogPath).find("x.txt"), std::string::npos);
 }
 
@@ -144,13 +97,13 @@ TEST_F(Extraction, GrowsPastTheInitialTables)
     for (int i = 0; i < 1800; i++)
         AddContent("many/" + std::to_string(i), "");
     Pack("big.rar");
-    ASSERT_EQ(Install("big.rar"), 1);
+    ASSERT_EQ(Install("big.rar").Result, INSTALL_DONE);
     Profile log;
     ProfileLoad(&log, LogPath);
     EXPECT_EQ(ProfileFindSection(&log, "Files")->KeyCount, 2100u);
     EXPECT_EQ(ProfileFindSection(&log, "Dirs")->KeyCount, 301u);
     ProfileFree(&log);
-    RunUninstall(NULL);
+    RunUninstall();
     EXPECT_TRUE(ListTree(Destination).empty());
 }
 
@@ -196,17 +149,11 @@ TEST_F(Extraction, ReportsEveryFailureAndNeverSucceedsSilently)
         MakeDirs(Destination);
         ResetRecorder();
         c.Prepare();
-        EXPECT_EQ(RunInstall(NULL, archive.c_str(), Destination.c_str()), 0);
-        ASSERT_EQ(Recorder.Boxes.size(), 1u);
-        EXPECT_EQ(Recorder.Boxes[0].Text, c.Message);
-        EXPECT_EQ(Recorder.Boxes[0].Caption, CAPTION_UNRAR_ERROR);
-        EXPECT_EQ(Recorder.Statuses.back(), c.Message);
+        EXPECT_EQ(Failure(Install("case.rar")), c.Message);
+        EXPECT_TRUE(Recorder.Boxes.empty());
         // A log exactly when something was extracted before the failure
         // (the archive's order decides which entry comes first).
-        EXPECT_EQ(Exists(LogPath), FileCount == -1);
-        if (!Exists(LogPath)) {
-            EXPECT_EQ(FileCount + DirCount, 0);
-        }
+        EXPECT_EQ(Exists(LogPath), FileCount + DirCount > 0);
         EXPECT_EQ(Recorder.WaitCursor, 0);
         EXPECT_TRUE(Recorder.ProgressSets.empty()); // never the full bar
         Shell("rm -rf " + Quote(archive));
@@ -220,7 +167,7 @@ TEST_F(Extraction, PartialLogAfterAFailureUninstallsWhatWasExtracted)
     Pack("good.rar");
     // rar stores b/ before a/: damage the second entry's data.
     Damage(Release + "/good.rar", "first file", 3);
-    ASSERT_EQ(Install("good.rar"), 0);
+    ASSERT_EQ(Install("good.rar").Result, INSTALL_FAILED);
     Profile log;
     ProfileLoad(&log, LogPath);
     char value[260];
@@ -229,7 +176,7 @@ TEST_F(Extraction, PartialLogAfterAFailureUninstallsWhatWasExtracted)
     ProfileGetString(&log, "Files", "1", "", value, sizeof value);
     EXPECT_STREQ(value, ""); // the failed entry is not recorded
     ProfileFree(&log);
-    RunUninstall(NULL);
+    RunUninstall();
     EXPECT_FALSE(Exists(Destination + "/b/second.txt"));
 }
 
@@ -237,10 +184,8 @@ TEST_F(Extraction, PasswordProtectedArchiveIsReported)
 {
     AddContent("secret.txt", "secret");
     Pack("locked.rar", "-psecret");
-    EXPECT_EQ(Install("locked.rar"), 0);
-    ASSERT_EQ(Recorder.Boxes.size(), 1u);
-    EXPECT_NE(Recorder.Boxes[0].Text.find("unrar error 22"), std::string::npos)
-        << Recorder.Boxes[0].Text;
+    std::string failure = Failure(Install("locked.rar"));
+    EXPECT_NE(failure.find("unrar error 22"), std::string::npos) << failure;
     EXPECT_FALSE(Exists(LogPath)); // nothing extracted, nothing recorded
 }
 
@@ -250,10 +195,7 @@ TEST_F(Extraction, SetOpenedFromItsSecondVolumeIsAFailure)
         AddContent("f" + std::to_string(i), Noise(4000, (unsigned)i));
     Pack("set.rar", "-v10k");
     // Opened from its second volume, the set starts inside a split file.
-    EXPECT_EQ(Install("set.part2.rar"), 0);
-    ASSERT_FALSE(Recorder.Boxes.empty());
-    EXPECT_EQ(Recorder.Boxes.back().Caption, CAPTION_UNRAR_ERROR);
-    EXPECT_EQ(Recorder.Boxes.back().Text, "CRC error");
+    EXPECT_EQ(Failure(Install("set.part2.rar")), "CRC error");
 }
 
 TEST_F(Extraction, WriteErrorWhenTheFileSizeLimitIsHit)
@@ -267,8 +209,7 @@ TEST_F(Extraction, WriteErrorWhenTheFileSizeLimitIsHit)
         signal(SIGXFSZ, SIG_IGN);
         struct rlimit limit = {50000, 50000};
         setrlimit(RLIMIT_FSIZE, &limit);
-        int result = Install("big.rar");
-        bool ok = result == 0 && Recorder.Boxes.size() == 1 && Recorder.Boxes[0].Text == "Write error";
+        bool ok = Failure(Install("big.rar")) == "Write error";
         _exit(ok ? 0 : 1);
     }
     int status = 0;
@@ -285,9 +226,7 @@ TEST_F(Extraction, RefusesNamesThatWouldLeaveTheDestination)
     std::string longDir(120, 'd');
     AddContent(longDir + "/" + longDir + "/" + std::string(30, 'n'), "deep");
     Pack("long.rar");
-    EXPECT_EQ(Install("long.rar"), 0);
-    ASSERT_EQ(Recorder.Boxes.size(), 1u);
-    EXPECT_NE(Recorder.Boxes[0].Text.find("name too long"), std::string::npos);
+    EXPECT_NE(Failure(Install("long.rar")).find("name too long"), std::string::npos);
     EXPECT_FALSE(Exists(Destination + "/" + longDir + "/" + longDir));
     EXPECT_EQ(ReadFile(LogPath).find(longDir), std::string::npos);
 }
@@ -328,9 +267,7 @@ protected:
         for (const std::string &name : Names)
             names += " " + Quote(name);
         Shell("rm -f " + Quote(Release) + "/set.*");
-        ASSERT_EQ(Shell("cd " + Quote(Content) + " && rar a -idq -m0 -v" + size + " " +
-                        Quote(Release + "/set.rar") + names + " >/dev/null"),
-                  0);
+        Pack("set.rar", "-v" + size, names);
     }
 
     std::string Volume(int n) { return Release + "/set.part" + std::to_string(n) + ".rar"; }
@@ -421,7 +358,7 @@ TEST_F(Volumes, ATickedBoxDeletesEachVolumeOnceNothingOfItIsLeftToExtract)
             seen.push_back(Left(4));
     };
 
-    ASSERT_EQ(Install("set.part1.rar"), RUN_INSTALLED);
+    ASSERT_EQ(Install("set.part1.rar").Result, INSTALL_DONE);
     EXPECT_EQ(seen, expected);
     EXPECT_EQ(Left(4), "----");
     EXPECT_EQ(ListTree(Destination), ListTree(Content));
@@ -438,9 +375,9 @@ TEST_F(Volumes, AVolumeEndingAtAnEntryBoundaryGoesWhenTheNextIsReached)
         int Outcome;
         const char *Left;
     } cases[] = {
-        {"complete", false, RUN_INSTALLED, "--"},
+        {"complete", false, INSTALL_DONE, "--"},
         // The first volume was done when the second was opened.
-        {"the second volume's first file fails", true, RUN_FAILED, "-2"},
+        {"the second volume's first file fails", true, INSTALL_FAILED, "-2"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.Name);
@@ -450,7 +387,7 @@ TEST_F(Volumes, AVolumeEndingAtAnEntryBoundaryGoesWhenTheNextIsReached)
             MakeDirs(Destination + "/" + first);
         ResetRecorder();
         Recorder.DeleteArchives = true;
-        EXPECT_EQ(Install("set.part1.rar"), c.Outcome);
+        EXPECT_EQ(Install("set.part1.rar").Result, c.Outcome);
         EXPECT_EQ(Left(2), c.Left);
         EXPECT_EQ(Logged("Files"), c.Blocked ? NamesBefore(first) : Names);
     }
@@ -483,9 +420,7 @@ TEST_F(Volumes, AFailedRunKeepsTheVolumeItFailedInAndEveryLaterOne)
         ResetRecorder();
         Recorder.DeleteArchives = true;
 
-        EXPECT_EQ(Install("set.part1.rar"), RUN_FAILED);
-        ASSERT_EQ(Recorder.Boxes.size(), 1u);
-        EXPECT_EQ(Recorder.Boxes[0].Text, "CRC error");
+        EXPECT_EQ(Failure(Install("set.part1.rar")), "CRC error");
         EXPECT_EQ(Left(4), c.Left);
         EXPECT_EQ(Logged("Files"), NamesBefore(c.File));
     }
@@ -494,7 +429,7 @@ TEST_F(Volumes, AFailedRunKeepsTheVolumeItFailedInAndEveryLaterOne)
 TEST_F(Volumes, ClearBoxTouchesNoVolume)
 {
     ASSERT_NO_FATAL_FAILURE(MakeFourVolumes());
-    ASSERT_EQ(Install("set.part1.rar"), RUN_INSTALLED);
+    ASSERT_EQ(Install("set.part1.rar").Result, INSTALL_DONE);
     EXPECT_EQ(Left(4), "1234");
     EXPECT_EQ(Recorder.ProgressSteps.size(), Names.size());
 }
@@ -511,10 +446,9 @@ TEST_F(Volumes, AsksForAMissingVolumeUntilItIsThere)
         if (++asked == 2)
             rename((Dir / "away.rar").c_str(), Volume(2).c_str());
     };
-    ASSERT_EQ(Install("set.part1.rar"), RUN_INSTALLED);
+    ASSERT_EQ(Install("set.part1.rar").Result, INSTALL_DONE);
     EXPECT_EQ(asked, 2);
     EXPECT_EQ(Recorder.Boxes.size(), 2u);
-    EXPECT_TRUE(Recorder.Boxes[0].OkCancel);
     EXPECT_EQ(Recorder.Boxes[0].Text, "Insert disk with " + Volume(2) + " and click 'OK'");
     EXPECT_EQ(ListTree(Destination), ListTree(Content));
 }
@@ -552,13 +486,13 @@ TEST_F(Volumes, CancelAtTheVolumePromptEndsTheRun)
                 rename((Dir / "away.rar").c_str(), Volume(c.Missing).c_str());
         };
 
-        EXPECT_EQ(Install("set.part1.rar"), RUN_FAILED);
+        InstallOutcome outcome = Install("set.part1.rar");
+        EXPECT_EQ(outcome.Result, INSTALL_CANCELLED);
+        EXPECT_STREQ(outcome.Text, "Installation cancelled");
         ASSERT_EQ(Recorder.Boxes.size(), 1u);
-        EXPECT_TRUE(Recorder.Boxes[0].OkCancel);
         EXPECT_EQ(Recorder.Boxes[0].Caption, CAPTION_UNRAR_NOTIFY);
         EXPECT_EQ(Recorder.Boxes[0].Text,
                   "Insert disk with " + Volume(c.Missing) + " and click 'OK'");
-        EXPECT_EQ(Recorder.Statuses.back(), "Installation cancelled");
         EXPECT_EQ(Recorder.WaitCursor, 0);
         EXPECT_TRUE(Recorder.ProgressSets.empty());
         EXPECT_EQ(Logged("Files"), NamesBefore(firstNotLogged));
@@ -606,13 +540,10 @@ TEST_F(Extraction, RefusesWhatTheLibraryWouldNotWriteAsNamed)
         for (const std::string &name : c.Names)
             names += " " + Quote(name);
         // Listed files keep the command line's order; -ol stores links.
-        ASSERT_EQ(Shell("cd " + Quote(Content) + " && rar a -idq -m0 -ol " +
-                        Quote(Release + "/set.rar") + " " + names + " >/dev/null"),
-                  0);
+        Pack("set.rar", "-ol", names);
 
-        EXPECT_EQ(Install("set.rar"), 0);
-        ASSERT_EQ(Recorder.Boxes.size(), 1u);
-        EXPECT_EQ(Recorder.Boxes[0].Text, "Refused archive entry " + c.Refused + ": " + c.Reason);
+        EXPECT_EQ(Failure(Install("set.rar")),
+                  "Refused archive entry " + c.Refused + ": " + c.Reason);
         std::vector<std::string> before = {"first.txt"};
         before.insert(before.end(), c.Names.begin(), c.Names.end() - 1);
         EXPECT_EQ(Logged("Files"), before);
@@ -632,18 +563,15 @@ TEST_F(Extraction, RecordsTheFoldersItsFilesLieIn)
     AddContent("sub/deep/y.txt", "y");
     AddContent("sub/z.txt", "z");
     AddContent("other/w.txt", "w");
-    ASSERT_EQ(Shell("cd " + Quote(Content) + " && rar a -idq -m0 " + Quote(Release + "/flat.rar") +
-                    " sub/deep/x.txt other/w.txt sub/deep/y.txt top.txt sub/z.txt >/dev/null"),
-              0);
+    Pack("flat.rar", "", "sub/deep/x.txt other/w.txt sub/deep/y.txt top.txt sub/z.txt");
     MakeDirs(Destination + "/other");
     WriteFile(Destination + "/other/mine.txt", "the user's");
 
-    ASSERT_EQ(Install("flat.rar"), 1);
+    ASSERT_EQ(Install("flat.rar").Result, INSTALL_DONE);
     std::vector<std::string> dirs = Logged("Dirs");
     std::sort(dirs.begin(), dirs.end());
     EXPECT_EQ(dirs, (std::vector<std::string>{"other", "sub", "sub/deep"}));
-    RunUninstall(NULL);
-    EXPECT_EQ(Recorder.Statuses.back(), "Successfully Uninstalled!");
+    EXPECT_EQ(RunUninstall().Result, UNINSTALL_DONE);
     EXPECT_EQ(ListTree(Destination), (std::vector<std::string>{"other/", "other/mine.txt"}));
 }
 
@@ -660,7 +588,8 @@ TEST_F(Extraction, NamesOutsideAsciiAreWrittenAndLoggedExactly)
     AddContent("Ordner ß/naïve – 日本.txt", "mixed");
     Pack("names.rar");
 
-    ASSERT_EQ(Install("names.rar"), 1) << (Recorder.Boxes.empty() ? "" : Recorder.Boxes[0].Text);
+    InstallOutcome outcome = Install("names.rar");
+    ASSERT_EQ(outcome.Result, INSTALL_DONE) << outcome.Text;
     EXPECT_EQ(ListTree(Destination), ListTree(Content));
     EXPECT_EQ(ReadFile(Destination + "/Ordner ß/naïve – 日本.txt"), "mixed");
     std::vector<std::string> files = Logged("Files");
@@ -668,7 +597,7 @@ TEST_F(Extraction, NamesOutsideAsciiAreWrittenAndLoggedExactly)
     EXPECT_EQ(files, (std::vector<std::string>{"Ordner ß/naïve – 日本.txt", "Über.txt"}));
     EXPECT_EQ(Logged("Dirs"), std::vector<std::string>{"Ordner ß"});
     EXPECT_EQ(Logged("BaseDir"), std::vector<std::string>{Destination});
-    RunUninstall(NULL);
+    RunUninstall();
     EXPECT_TRUE(ListTree(Destination).empty());
 }
 
@@ -678,18 +607,13 @@ TEST_F(Extraction, RefusesNamesTheCodePageCannotHold)
 {
     AddContent("a.txt", "a");
     AddContent("Über.txt", "umlaut");
-    ASSERT_EQ(Shell("cd " + Quote(Content) + " && rar a -idq -m0 " + Quote(Release + "/set.rar") +
-                    " a.txt Über.txt >/dev/null"),
-              0);
+    Pack("set.rar", "", "a.txt Über.txt");
     setlocale(LC_ALL, "C");
-    int result = Install("set.rar");
+    std::string failure = Failure(Install("set.rar"));
     setlocale(LC_ALL, "C.UTF-8");
 
-    EXPECT_EQ(result, 0);
-    ASSERT_EQ(Recorder.Boxes.size(), 1u);
-    EXPECT_NE(Recorder.Boxes[0].Text.find(": characters outside the ANSI code page"),
-              std::string::npos)
-        << Recorder.Boxes[0].Text;
+    EXPECT_NE(failure.find(": characters outside the ANSI code page"), std::string::npos)
+        << failure;
     EXPECT_EQ(Logged("Files"), std::vector<std::string>{"a.txt"});
     EXPECT_EQ(ListTree(Destination), std::vector<std::string>{"a.txt"});
 }

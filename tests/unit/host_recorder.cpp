@@ -1,8 +1,5 @@
-// The recorder's side of the engine's window functions.
+// The recorder's table of the engine's host functions.
 #include "tests/unit/host_recorder.h"
-
-#include "common/state.h"
-#include "install/host.h"
 
 HostRecorder Recorder;
 
@@ -11,36 +8,33 @@ void ResetRecorder()
     Recorder = HostRecorder();
 }
 
-void HostShowStatus(HostWindow)
+static void RecordStatus(void *, const char *text)
 {
-    Recorder.Statuses.push_back(StatusText);
+    Recorder.Statuses.push_back(text);
     if (Recorder.OnStatus)
-        Recorder.OnStatus(StatusText);
+        Recorder.OnStatus(text);
 }
-void HostRepaintStatus(HostWindow) {}
-void HostRepaintWindow(HostWindow) {}
-void HostProgressStep(HostWindow, long position) { Recorder.ProgressSteps.push_back(position); }
-void HostSetProgress(HostWindow, long position) { Recorder.ProgressSets.push_back(position); }
-void HostSetWaitCursor(int wait) { Recorder.WaitCursor = wait; }
-int HostDeleteArchivesTicked(HostWindow) { return Recorder.DeleteArchives; }
-void HostMessage(HostWindow, const char *text, const char *caption)
+static void RecordNothing(void *) {}
+static void RecordStep(void *, long position) { Recorder.ProgressSteps.push_back(position); }
+static void RecordSet(void *, long position) { Recorder.ProgressSets.push_back(position); }
+static void RecordCursor(void *, int wait) { Recorder.WaitCursor = wait; }
+static int RecordPrompt(void *, const char *text, const char *caption)
 {
-    RecordedBox box{text, caption, false};
-    Recorder.Boxes.push_back(box);
-    if (Recorder.OnBox)
-        Recorder.OnBox(box);
-}
-int HostAskOkCancel(HostWindow, const char *text, const char *caption)
-{
-    RecordedBox box{text, caption, true};
+    RecordedBox box{text, caption};
     Recorder.Boxes.push_back(box);
     if (Recorder.OnBox)
         Recorder.OnBox(box);
     return !Recorder.Cancel;
 }
-void HostEnableUninstall(HostWindow, int enabled) { Recorder.UninstallEnabled = enabled; }
-int HostRunCommand(const char *commandLine)
+static int RecordCommand(void *, const char *commandLine)
 {
     Recorder.Commands.push_back(commandLine);
     return Recorder.CommandStatus;
+}
+
+Host RecorderHost()
+{
+    Host host = {NULL,         RecordStatus, RecordNothing, RecordNothing, RecordStep,
+                 RecordSet,    RecordCursor, RecordPrompt,  RecordCommand};
+    return host;
 }

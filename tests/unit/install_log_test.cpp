@@ -8,7 +8,7 @@
 
 #include "common/state.h"
 #include "common/text.h"
-#include "install/entries.h"
+#include "install/entry_tables.h"
 #include "startup/startup.h"
 #include "install/install_log.h"
 #include "install/trust.h"
@@ -28,7 +28,7 @@ protected:
 
     void Record(const std::vector<std::string> &files, const std::vector<std::string> &dirs)
     {
-        FileCount = DirCount = 0;
+        StartEntryTables();
         for (const std::string &f : files)
             ASSERT_TRUE(AddEntry(&FileTable, &FileCount, f.c_str()));
         for (const std::string &d : dirs)
@@ -58,20 +58,18 @@ struct ImmutableFolder {
 TEST_F(InstallLog, WritesSectionsInTheirOrder)
 {
     Record({"a/x.txt", "y.txt", "a/b/z.txt"}, {"a/b", "a"});
-    ASSERT_TRUE(WriteInstallLog());
+    ASSERT_TRUE(WriteInstallLog(Destination.c_str()));
     EXPECT_EQ(ReadFile(LogPath), "[Files]\r\n2=a/b/z.txt\r\n1=y.txt\r\n0=a/x.txt\r\n"
                                  "\r\n[Dirs]\r\n0=a\r\n1=a/b\r\n"
                                  "\r\n[BaseDir]\r\n0=" + Destination + "\r\n");
-    EXPECT_EQ(FileCount, -1);
-    EXPECT_EQ(DirCount, -1);
 }
 
 TEST_F(InstallLog, LeavesOutEmptySectionsAndReplacesTheLastLog)
 {
     Record({"one.txt"}, {});
-    ASSERT_TRUE(WriteInstallLog());
+    ASSERT_TRUE(WriteInstallLog(Destination.c_str()));
     Record({}, {"d"});
-    ASSERT_TRUE(WriteInstallLog());
+    ASSERT_TRUE(WriteInstallLog(Destination.c_str()));
     EXPECT_EQ(ReadFile(LogPath), "[Dirs]\r\n0=d\r\n\r\n[BaseDir]\r\n0=" + Destination + "\r\n");
     EXPECT_FALSE(Exists(std::string(LogPath) + ".new"));
 }
@@ -81,19 +79,19 @@ TEST_F(InstallLog, FailedWriteKeepsThePreviousLog)
     WriteTrustedLog(LogPath, "previous");
     MakeDirs(std::string(LogPath) + ".new"); // the temporary cannot be created
     Record({"one.txt"}, {});
-    EXPECT_FALSE(WriteInstallLog());
+    EXPECT_FALSE(WriteInstallLog(Destination.c_str()));
     EXPECT_EQ(ReadFile(LogPath), "previous");
 }
 
 TEST_F(InstallLog, NamesTheReaderWouldChangeAreQuoted)
 {
     Record({" lead.txt", "'q'", "plain"}, {});
-    ASSERT_TRUE(WriteInstallLog());
+    ASSERT_TRUE(WriteInstallLog(Destination.c_str()));
     for (const char *name : {" lead.txt", "'q'", "plain"})
         WriteFile(Destination + "/" + name, "x");
     WriteFile(Destination + "/lead.txt", "keep");
     WriteFile(Destination + "/q", "keep");
-    RunUninstall(NULL);
+    RunUninstall();
     EXPECT_EQ(ListTree(Destination), (std::vector<std::string>{"lead.txt", "q"}));
 }
 
@@ -105,13 +103,12 @@ TEST_F(InstallLog, UninstallRemovesFilesDirsDeepestFirstAndTheLog)
     WriteFile(Destination + "/keep", "");
     // Parents listed before children, which reverse order alone gets wrong.
     Record({"a/b/c/f", "a/g"}, {"a/b/c", "a/b", "a"});
-    ASSERT_TRUE(WriteInstallLog());
-    RunUninstall(NULL);
+    ASSERT_TRUE(WriteInstallLog(Destination.c_str()));
+    UninstallOutcome outcome = RunUninstall();
+    EXPECT_EQ(outcome.Result, UNINSTALL_DONE);
+    EXPECT_STREQ(outcome.Text, "Successfully Uninstalled!");
     EXPECT_EQ(ListTree(Destination), std::vector<std::string>{"keep"});
     EXPECT_FALSE(Exists(LogPath));
-    EXPECT_EQ(Recorder.Statuses.back(), "Successfully Uninstalled!");
-    EXPECT_EQ(Recorder.ProgressSets, std::vector<long>{0});
-    EXPECT_EQ(Recorder.UninstallEnabled, 0);
 }
 
 TEST_F(InstallLog, TamperedLogTouchesNothingOutsideTheDestination)
@@ -125,7 +122,7 @@ TEST_F(InstallLog, TamperedLogTouchesNothingOutsideTheDestination)
                       "[Dirs]\r\n0=../outside/empty\r\n1=" + outside + "/empty\r\n2=..\r\n"
                       "[BaseDir]\r\n0=" + Destination + "\r\n";
     WriteTrustedLog(LogPath, log);
-    RunUninstall(NULL);
+    RunUninstall();
     EXPECT_EQ(ReadFile(outside + "/victim"), "v");
     EXPECT_TRUE(Exists(outside + "/empty"));
     EXPECT_FALSE(Exists(Destination + "/inside"));
@@ -142,7 +139,7 @@ TEST_F(InstallLog, EmptyBaseDirRemovesOnlyTheLog)
     ASSERT_EQ(chdir(Release.c_str()), 0);
     WriteFile(Release + "/victim", "v");
     WriteTrustedLog(LogPath, "[Files]\r\n0=victim\r\n[BaseDir]\r\n0=\r\n");
-    RunUninstall(NULL);
+    RunUninstall();
     ASSERT_EQ(chdir(here), 0);
     EXPECT_TRUE(Exists(Release + "/victim"));
     EXPECT_FALSE(Exists(LogPath));
@@ -155,15 +152,15 @@ TEST_F(InstallLog, StopsAtTheFirstMissingOrEmptyKey)
     WriteFile(Destination + "/c", "");
     WriteTrustedLog(LogPath, "[Files]\r\n0=a\r\n1=\r\n2=b\r\n[Files]\r\n3=c\r\n[BaseDir]\r\n0=" +
                                  Destination + "\r\n");
-    RunUninstall(NULL);
+    RunUninstall();
     EXPECT_EQ(ListTree(Destination), (std::vector<std::string>{"b", "c"}));
 }
 
 TEST_F(InstallLog, MissingLogStillReportsUninstalled)
 {
-    RunUninstall(NULL);
-    EXPECT_EQ(Recorder.Statuses.back(), "Successfully Uninstalled!");
-    EXPECT_EQ(Recorder.UninstallEnabled, 0);
+    UninstallOutcome outcome = RunUninstall();
+    EXPECT_EQ(outcome.Result, UNINSTALL_DONE);
+    EXPECT_STREQ(outcome.Text, "Successfully Uninstalled!");
 }
 
 TEST(Removal, SaysWhatBecameOfTheName)
@@ -221,32 +218,23 @@ TEST_F(InstallLog, FailedItemsStayInTheLogForARetry)
     if (!locked.Locked)
         GTEST_SKIP() << "chattr +i does not work on the scratch filesystem";
 
-    RunUninstall(NULL);
+    UninstallOutcome outcome = RunUninstall();
     // Both files and the immutable folder itself failed; "user" is only kept.
-    std::string message = "Uninstalled, but 3 items could not be removed; the first: " +
-                          Destination + "/locked/b.txt";
-    EXPECT_EQ(Recorder.Statuses, std::vector<std::string>{message});
-    ASSERT_EQ(Recorder.Boxes.size(), 1u);
-    EXPECT_EQ(Recorder.Boxes[0].Text, message);
-    EXPECT_EQ(Recorder.Boxes[0].Caption, "KVET Notify");
-    EXPECT_EQ(Recorder.UninstallEnabled, 1);
-    EXPECT_EQ(Recorder.ProgressSets, std::vector<long>{0});
+    EXPECT_EQ(outcome.Result, UNINSTALL_LEFT_BEHIND);
+    EXPECT_EQ(outcome.ItemsLeft, 3);
+    EXPECT_EQ(std::string(outcome.Text),
+              "Uninstalled, but 3 items could not be removed; the first: " + Destination +
+                  "/locked/b.txt");
     EXPECT_EQ(ListTree(Destination), (std::vector<std::string>{"locked/", "locked/b.txt", "locked/c.txt",
                                                                "user/", "user/mine.txt"}));
     // Only what remains, in the original order of each section.
     EXPECT_EQ(ReadFile(LogPath), "[Files]\r\n1=locked/c.txt\r\n0=locked/b.txt\r\n"
                                  "\r\n[Dirs]\r\n0=locked\r\n1=user\r\n"
                                  "\r\n[BaseDir]\r\n0=" + Destination + "\r\n");
-    EXPECT_EQ(FileCount, -1);
-    EXPECT_EQ(DirCount, -1);
 
     // The program holding the files has let go: the retry finishes the job.
     locked.Unlock();
-    ResetRecorder();
-    RunUninstall(NULL);
-    EXPECT_EQ(Recorder.Statuses, std::vector<std::string>{"Successfully Uninstalled!"});
-    EXPECT_TRUE(Recorder.Boxes.empty());
-    EXPECT_EQ(Recorder.UninstallEnabled, 0);
+    EXPECT_EQ(RunUninstall().Result, UNINSTALL_DONE);
     EXPECT_EQ(ListTree(Destination), (std::vector<std::string>{"user/", "user/mine.txt"}));
     EXPECT_FALSE(Exists(LogPath));
 }
@@ -263,13 +251,14 @@ TEST_F(InstallLog, LogThatCannotBeRewrittenStaysWhole)
     if (!locked.Locked)
         GTEST_SKIP() << "chattr +i does not work on the scratch filesystem";
 
-    RunUninstall(NULL);
+    UninstallOutcome outcome = RunUninstall();
     EXPECT_EQ(ReadFile(LogPath), log);
     EXPECT_EQ(CheckLogTrust(LogPath), LOG_TRUSTED); // for the retry
     EXPECT_FALSE(Exists(Destination + "/a"));
-    EXPECT_EQ(Recorder.Statuses.back(), "Uninstalled, but 1 items could not be removed; the first: " +
-                                            Destination + "/locked/f");
-    EXPECT_EQ(Recorder.UninstallEnabled, 1);
+    EXPECT_EQ(outcome.Result, UNINSTALL_LEFT_BEHIND);
+    EXPECT_EQ(std::string(outcome.Text),
+              "Uninstalled, but 1 items could not be removed; the first: " + Destination +
+                  "/locked/f");
 }
 
 TEST_F(InstallLog, GoneFilesUsersFoldersAndReadOnlyFilesAreNoFailures)
@@ -281,11 +270,8 @@ TEST_F(InstallLog, GoneFilesUsersFoldersAndReadOnlyFilesAreNoFailures)
     MakeDirs(Destination + "/user");
     WriteFile(Destination + "/user/mine.txt", "the user's");
     Record({"ro/f.txt", "gone.txt"}, {"ro", "user"});
-    ASSERT_TRUE(WriteInstallLog());
-    RunUninstall(NULL);
-    EXPECT_EQ(Recorder.Statuses, std::vector<std::string>{"Successfully Uninstalled!"});
-    EXPECT_TRUE(Recorder.Boxes.empty());
-    EXPECT_EQ(Recorder.UninstallEnabled, 0);
+    ASSERT_TRUE(WriteInstallLog(Destination.c_str()));
+    EXPECT_EQ(RunUninstall().Result, UNINSTALL_DONE);
     EXPECT_EQ(ListTree(Destination), (std::vector<std::string>{"user/", "user/mine.txt"}));
     EXPECT_FALSE(Exists(LogPath));
 }

@@ -9,7 +9,7 @@
 
 #include "common/state.h"
 #include "common/text.h"
-#include "install/entries.h"
+#include "install/entry_tables.h"
 #include "install/extract.h"
 #include "install/install_log.h"
 #include "install/journal.h"
@@ -33,6 +33,9 @@ protected:
         ReleaseTest::SetUp();
         LogFile = Release + "/Install.log";
         JournalFile = Release + "/Install.journal";
+        for (const char *name : {"f0", "f1", "sub/g"})
+            AddContent(name, name);
+        AddContent("big", std::string(25000, 'b'));
     }
 
     void TearDown() override { EndJournal(1); }
@@ -76,7 +79,7 @@ protected:
     // The log a finished run that extracted these entries writes.
     std::string LogOf(const std::vector<std::string> &files, const std::vector<std::string> &dirs)
     {
-        FileCount = DirCount = 0;
+        StartEntryTables();
         for (const auto &file : files)
             EXPECT_TRUE(AddEntry(&FileTable, &FileCount, file.c_str()));
         for (const auto &dir : dirs)
@@ -89,23 +92,6 @@ protected:
         return log;
     }
 
-    // Stores the named content in the release's set.rar (or its volumes).
-    void Pack(const std::string &files, const std::string &switches = "")
-    {
-        std::string content = Dir / "content";
-        MakeDirs(content + "/sub");
-        for (const char *name : {"f0", "f1", "sub/g"})
-            WriteFile(content + "/" + name, name);
-        WriteFile(content + "/big", std::string(25000, 'b'));
-        ASSERT_EQ(Shell("cd " + Quote(content) + " && rar a -idq -m0 -r " + switches + " " +
-                        Quote(Release + "/set.rar") + " " + files + " >/dev/null"),
-                  0);
-    }
-
-    int Install(const std::string &archive = "set.rar")
-    {
-        return RunInstall(NULL, (Release + "/" + archive).c_str(), Destination.c_str());
-    }
 };
 
 // A run names each entry before the library writes it and holds the
@@ -116,7 +102,7 @@ protected:
 // entry.
 TEST_F(Journal, AKilledRunsEntriesBecomeTheLogAtTheNextStart)
 {
-    Pack("f0 sub big f1", "-v10k");
+    Pack("set.rar", "-r -v10k", "f0 sub big f1");
     SetupSettings.ExpectedFileCount = 4;
     std::string part2 = Release + "/set.part2.rar", away = Dir / "away.rar";
     ASSERT_EQ(rename(part2.c_str(), away.c_str()), 0);
@@ -132,7 +118,7 @@ TEST_F(Journal, AKilledRunsEntriesBecomeTheLogAtTheNextStart)
         EXPECT_FALSE(Exists(LogFile));
         rename(away.c_str(), part2.c_str());
     };
-    ASSERT_EQ(Install("set.part1.rar"), RUN_INSTALLED);
+    ASSERT_EQ(Install("set.part1.rar").Result, INSTALL_DONE);
     ASSERT_FALSE(atKill.empty());
     // Written ahead: the entry being written is named, the next one not.
     EXPECT_NE(atKill.find("\r\nBaseDir=" + Destination + "\r\n"), std::string::npos) << atKill;
@@ -162,8 +148,7 @@ TEST_F(Journal, AKilledRunsEntriesBecomeTheLogAtTheNextStart)
     // entry the library had not yet written counts as removed.
     ASSERT_EQ(PlatformRemoveFile((Destination + "/big").c_str()), REMOVAL_DONE);
     ASSERT_TRUE(FindInstallLog(NULL));
-    RunUninstall(NULL);
-    EXPECT_EQ(Recorder.UninstallEnabled, 0);
+    EXPECT_EQ(RunUninstall().Result, UNINSTALL_DONE);
     EXPECT_FALSE(Exists(LogFile));
     EXPECT_EQ(ListTree(Destination), (std::vector<std::string>{"f1"}));
 }
@@ -174,9 +159,9 @@ TEST_F(Journal, AKilledRunsEntriesBecomeTheLogAtTheNextStart)
 // and leaves that file alone.
 TEST_F(Journal, TheJournalStaysWhereTheLogCouldNotBeWrittenAndAnotherIsLeftAlone)
 {
-    Pack("f0 f1");
+    Pack("set.rar", "", "f0 f1");
     WriteFile(JournalFile, "shipped\r\n");
-    ASSERT_EQ(Install(), RUN_INSTALLED);
+    ASSERT_EQ(Install("set.rar").Result, INSTALL_DONE);
     EXPECT_EQ(ReadFile(JournalFile), "shipped\r\n");
     EXPECT_EQ(CheckLogTrust(LogFile.c_str()), LOG_TRUSTED);
     for (const std::string &file : {JournalFile, LogFile}) {
@@ -189,7 +174,7 @@ TEST_F(Journal, TheJournalStaysWhereTheLogCouldNotBeWrittenAndAnotherIsLeftAlone
         if (status.rfind("Processing file", 0) == 0)
             MakeDirs(LogFile + ".new");
     };
-    ASSERT_EQ(Install(), RUN_INSTALLED_WITHOUT_LOG);
+    ASSERT_EQ(Install("set.rar").Result, INSTALL_DONE_WITHOUT_LOG);
     EXPECT_FALSE(Exists(LogFile));
     ASSERT_TRUE(Exists(JournalFile));
 
@@ -199,7 +184,7 @@ TEST_F(Journal, TheJournalStaysWhereTheLogCouldNotBeWrittenAndAnotherIsLeftAlone
     EXPECT_FALSE(Exists(JournalFile));
 
     Recorder.OnStatus = nullptr;
-    EXPECT_EQ(Install("missing.rar"), RUN_FAILED);
+    EXPECT_EQ(Install("missing.rar").Result, INSTALL_FAILED);
     EXPECT_FALSE(Exists(JournalFile));
     EXPECT_TRUE(Record(JournalFile).empty());
 }

@@ -1,7 +1,8 @@
 // The start shared by the tests that act on a release: a scratch release
 // directory as the program's start directory, with its log places fixed, a
-// destination beside it, fresh entry tables, host recorder and trust
-// records, and the real unrar library bound.
+// folder of content to pack with the real rar, a destination beside it,
+// fresh entry tables, host recorder and trust records, and the real unrar
+// library bound.
 #ifndef KVET_RELEASE_FIXTURE_H
 #define KVET_RELEASE_FIXTURE_H
 
@@ -13,15 +14,28 @@
 
 #include "common/state.h"
 #include "common/text.h"
+#include "install/extract.h"
+#include "install/uninstall.h"
 #include "platform/trust.h"
 #include "startup/startup.h"
 #include "tests/unit/host_recorder.h"
 #include "tests/unit/test_support.h"
 
+// Random-looking bytes that do not compress, so volumes split where asked.
+inline std::string Noise(size_t size, unsigned seed)
+{
+    std::string data(size, '\0');
+    for (size_t i = 0; i < size; i++) {
+        seed = seed * 1103515245u + 12345u;
+        data[i] = (char)(seed >> 16);
+    }
+    return data;
+}
+
 class ReleaseTest : public ::testing::Test {
 protected:
     ScratchDir Dir;
-    std::string Release, Destination;
+    std::string Release, Destination, Content;
 
     void SetUp() override
     {
@@ -32,8 +46,10 @@ protected:
         ASSERT_TRUE(ReserveEntryTables());
         Release = Dir / "release";
         Destination = Dir / "dest";
+        Content = Dir / "content";
         MakeDirs(Release);
         MakeDirs(Destination);
+        MakeDirs(Content);
         memset(&SetupSettings, 0, sizeof SetupSettings);
         ASSERT_TRUE(CopyText(SetupSettings.DestinationPath, sizeof SetupSettings.DestinationPath,
                              Destination.c_str()));
@@ -45,6 +61,48 @@ protected:
     {
         ASSERT_TRUE(CopyText(SourceDir, sizeof SourceDir, dir.c_str()));
         ASSERT_TRUE(PrepareLogPlaces());
+    }
+
+    void AddContent(const std::string &name, const std::string &data)
+    {
+        std::string path = Content + "/" + name;
+        MakeDirs(path.substr(0, path.rfind('/')));
+        WriteFile(path, data);
+    }
+
+    // Archives Content, stored, with extra rar switches into archive: a
+    // name in the release directory, or a full path. Without files, all of
+    // Content; with them, those (quoted as needed) in that order.
+    void Pack(const std::string &archive, const std::string &switches = "",
+              const std::string &files = "")
+    {
+        std::string path = archive[0] == '/' ? archive : Release + "/" + archive;
+        ASSERT_EQ(Shell("cd " + Quote(Content) + " && rar a -idq -m0 " + switches + " " +
+                        Quote(path) + " " + (files.empty() ? "-r ." : files) + " >/dev/null"),
+                  0);
+    }
+
+    // A run of the set whose first volume is archive in the release
+    // directory into Destination, as the window asks for it.
+    InstallOutcome Install(const std::string &archive)
+    {
+        InstallRequest request;
+        EXPECT_TRUE(MakeInstallRequest(Destination.c_str(), Recorder.DeleteArchives, &request));
+        EXPECT_TRUE(JoinPath(request.ArchivePath, sizeof request.ArchivePath, Release.c_str(),
+                             archive.c_str()));
+        Host host = RecorderHost();
+        return RunInstall(&host, &request);
+    }
+
+    std::string Log() { return ReadFile(Release + "/Install.log"); }
+
+    // Why a run failed, as the front ends show it; a run that did not fail
+    // says so instead.
+    static std::string Failure(const InstallOutcome &outcome)
+    {
+        if (outcome.Result != INSTALL_FAILED)
+            return "(not a failure: result " + std::to_string((int)outcome.Result) + ")";
+        return outcome.Text;
     }
 };
 

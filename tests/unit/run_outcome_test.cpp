@@ -21,35 +21,11 @@ namespace {
 
 class RunOutcome : public ReleaseTest {
 protected:
-    std::string Content;
-
     void SetUp() override
     {
         ReleaseTest::SetUp();
-        Content = Dir / "content";
-        MakeDirs(Content);
         for (int i = 0; i < 6; i++)
-            WriteFile(Content + "/f" + std::to_string(i), Noise(3000, i));
-    }
-
-    static std::string Noise(size_t size, int seed)
-    {
-        std::string data(size, '\0');
-        unsigned state = 2654435761u * (unsigned)(seed + 1);
-        for (char &c : data) {
-            state = state * 1103515245u + 12345u;
-            c = (char)(state >> 16);
-        }
-        return data;
-    }
-
-    // Archives the named content files, stored, into dir/name.
-    void Pack(const std::string &dir, const std::string &name, const std::string &files,
-              const std::string &switches = "")
-    {
-        ASSERT_EQ(Shell("cd " + Quote(Content) + " && rar a -idq -m0 " + switches + " " +
-                        Quote(dir + "/" + name) + " " + files + " >/dev/null"),
-                  0);
+            AddContent("f" + std::to_string(i), Noise(3000, (unsigned)i));
     }
 
     // file, cut where the end block of the same archive holding fewer
@@ -61,11 +37,6 @@ protected:
         size_t boundary = ReadFile(shorter).size() - 8; // the RAR5 end block
         ASSERT_EQ(data.compare(0, boundary, ReadFile(shorter), 0, boundary), 0);
         WriteFile(file, data.substr(0, boundary));
-    }
-
-    int Install(const std::string &archive)
-    {
-        return RunInstall(NULL, (Release + "/" + archive).c_str(), Destination.c_str());
     }
 };
 
@@ -85,18 +56,16 @@ TEST_F(RunOutcome, ASetCutAtAnEntryBoundaryIsNotASuccess)
               "/*");
         ResetRecorder();
         std::string base = std::string(set.First).substr(0, std::string(set.First).find('.'));
-        Pack(Release, base + ".rar", "f0 f1 f2 f3 f4 f5", set.Switches);
-        Pack(scratch, base + ".rar", "f0 f1 f2 f3 f4", set.Switches);
+        Pack(base + ".rar", set.Switches, "f0 f1 f2 f3 f4 f5");
+        Pack(scratch + "/" + base + ".rar", set.Switches, "f0 f1 f2 f3 f4");
         CutLike(Release + "/" + set.Last, scratch + "/" + set.Last);
         SetupSettings.ExpectedFileCount = 6;
         Recorder.DeleteArchives = true;
 
-        EXPECT_EQ(Install(set.First), RUN_FAILED);
-        ASSERT_EQ(Recorder.Boxes.size(), 1u);
-        EXPECT_EQ(Recorder.Boxes[0].Text,
-                  "The archive set ended early: 5 of 6 files were installed");
-        EXPECT_EQ(Recorder.Boxes[0].Caption, CAPTION_UNRAR_ERROR);
-        EXPECT_EQ(Recorder.Statuses.back(), Recorder.Boxes[0].Text);
+        InstallOutcome outcome = Install(set.First);
+        EXPECT_EQ(Failure(outcome), "The archive set ended early: 5 of 6 files were installed");
+        EXPECT_EQ(outcome.FilesInstalled, 5);
+        EXPECT_EQ(outcome.FilesExpected, 6);
         EXPECT_TRUE(Recorder.ProgressSets.empty()); // never the full bar
         // The partial installation can be removed, and the last volume is
         // kept for another try.
@@ -111,48 +80,46 @@ TEST_F(RunOutcome, FilesZeroOrAbsentCannotTellAndTheRegistryWaitsForACompleteSet
 {
     std::string scratch = Dir / "scratch";
     MakeDirs(scratch);
-    Pack(Release, "one.rar", "f0 f1 f2 f3 f4 f5");
-    Pack(scratch, "one.rar", "f0 f1");
+    Pack("one.rar", "", "f0 f1 f2 f3 f4 f5");
+    Pack(scratch + "/" + "one.rar", "", "f0 f1");
     CutLike(Release + "/one.rar", scratch + "/one.rar");
     CopyText(SetupSettings.RegistryCommand, sizeof SetupSettings.RegistryCommand, "regedit x");
 
     SetupSettings.ExpectedFileCount = 0; // no count: nothing to compare with
-    EXPECT_EQ(Install("one.rar"), RUN_INSTALLED);
+    EXPECT_EQ(Install("one.rar").Result, INSTALL_DONE);
     EXPECT_EQ(Recorder.Commands.size(), 1u);
 
     ResetRecorder();
     SetupSettings.ExpectedFileCount = 3;
-    EXPECT_EQ(Install("one.rar"), RUN_FAILED);
+    EXPECT_EQ(Install("one.rar").Result, INSTALL_FAILED);
     EXPECT_TRUE(Recorder.Commands.empty()); // no import after an incomplete set
 }
 
 TEST_F(RunOutcome, ARunThatExtractedNothingKeepsTheEarlierLog)
 {
-    Pack(Release, "good.rar", "f0 f1");
-    ASSERT_EQ(Install("good.rar"), RUN_INSTALLED);
+    Pack("good.rar", "", "f0 f1");
+    ASSERT_EQ(Install("good.rar").Result, INSTALL_DONE);
     std::string earlier = ReadFile(Release + "/Install.log");
     ASSERT_NE(earlier.find("=f1"), std::string::npos);
 
     // An encrypted archive fails before its first entry, and a create error
     // on the first entry leaves nothing behind either.
-    Pack(Release, "locked.rar", "f2", "-psecret");
-    EXPECT_EQ(Install("locked.rar"), RUN_FAILED);
+    Pack("locked.rar", "-psecret", "f2");
+    EXPECT_EQ(Install("locked.rar").Result, INSTALL_FAILED);
     EXPECT_EQ(ReadFile(Release + "/Install.log"), earlier);
 
     Shell("rm -rf " + Quote(Destination) + " && echo x >" + Quote(Destination));
-    EXPECT_EQ(Install("good.rar"), RUN_FAILED);
-    EXPECT_EQ(Recorder.Boxes.back().Text, "File create error");
+    EXPECT_EQ(Failure(Install("good.rar")), "File create error");
     EXPECT_EQ(ReadFile(Release + "/Install.log"), earlier);
 }
 
 TEST_F(RunOutcome, ACreateErrorMidSetStillLogsWhatWasWritten)
 {
-    Pack(Release, "set.rar", "f0 f1 f2");
+    Pack("set.rar", "", "f0 f1 f2");
     // A folder where the second file goes: the library cannot create it.
     MakeDirs(Destination + "/f1");
     WriteFile(Destination + "/f1/keep", "the user's");
-    EXPECT_EQ(Install("set.rar"), RUN_FAILED);
-    EXPECT_EQ(Recorder.Boxes.back().Text, "File create error");
+    EXPECT_EQ(Failure(Install("set.rar")), "File create error");
     std::string log = ReadFile(Release + "/Install.log");
     EXPECT_NE(log.find("0=f0\r\n"), std::string::npos) << log;
     EXPECT_EQ(log.find("f1"), std::string::npos) << log;
@@ -166,7 +133,7 @@ protected:
 
     bool MountReadOnly()
     {
-        Pack(Release, "one.rar", "f0 f1");
+        Pack("one.rar", "", "f0 f1");
         std::string copy = ReadFile(Release + "/one.rar");
         if (mount("none", Release.c_str(), "tmpfs", 0, NULL) != 0)
             return false;
@@ -180,7 +147,7 @@ TEST_F(ReadOnlyRelease, TheLogGoesToTheFallbackPlaceAndIsFoundThere)
     if (!MountReadOnly())
         GTEST_SKIP() << "no read-only mount here (needs root)";
     ASSERT_FALSE(FindInstallLog(NULL));
-    EXPECT_EQ(Install("one.rar"), RUN_INSTALLED);
+    EXPECT_EQ(Install("one.rar").Result, INSTALL_DONE);
     EXPECT_FALSE(Exists(Release + "/Install.log"));
     ASSERT_TRUE(Exists(FallbackLogPath));
     EXPECT_NE(ReadFile(FallbackLogPath).find("=f1"), std::string::npos);
@@ -197,7 +164,7 @@ TEST_F(ReadOnlyRelease, TheLogGoesToTheFallbackPlaceAndIsFoundThere)
     std::string copy = ReadFile(Release + "/one.rar");
     ASSERT_EQ(umount(Release.c_str()), 0);
     WriteFile(Release + "/one.rar", copy);
-    EXPECT_EQ(Install("one.rar"), RUN_INSTALLED);
+    EXPECT_EQ(Install("one.rar").Result, INSTALL_DONE);
     EXPECT_TRUE(Exists(Release + "/Install.log"));
     EXPECT_FALSE(Exists(FallbackLogPath));
     EXPECT_TRUE(FindInstallLog(NULL));
@@ -211,18 +178,38 @@ TEST_F(ReadOnlyRelease, WithNoPlaceForALogTheSuccessSaysSo)
         GTEST_SKIP() << "no read-only mount here (needs root)";
     // The local data folder is a file: no fallback either.
     WriteFile(Dir / "localappdata", "not a folder");
-    EXPECT_EQ(Install("one.rar"), RUN_INSTALLED_WITHOUT_LOG);
+    EXPECT_EQ(Install("one.rar").Result, INSTALL_DONE_WITHOUT_LOG);
     EXPECT_EQ(ReadFile(Destination + "/f1"), Noise(3000, 1));
     EXPECT_FALSE(FindInstallLog(NULL));
 }
 
 TEST_F(RunOutcome, AFolderNamedLikeTheLogSendsItToTheFallback)
 {
-    Pack(Release, "one.rar", "f0");
+    Pack("one.rar", "", "f0");
     MakeDirs(Release + "/Install.log");
-    EXPECT_EQ(Install("one.rar"), RUN_INSTALLED);
+    EXPECT_EQ(Install("one.rar").Result, INSTALL_DONE);
     EXPECT_TRUE(FindInstallLog(NULL));
     EXPECT_STREQ(LogPath, FallbackLogPath);
+}
+
+// The run records the destination it was handed, the folder the library
+// extracted into, whatever the settings' default says.
+TEST_F(RunOutcome, TheLogAndTheJournalRecordTheFolderExtractedInto)
+{
+    Pack("one.rar", "", "f0 f1");
+    ASSERT_TRUE(CopyText(SetupSettings.DestinationPath, sizeof SetupSettings.DestinationPath,
+                         (Dir / "default").c_str()));
+    std::string journal;
+    Recorder.OnStatus = [&](const std::string &) {
+        if (journal.empty() && Exists(Release + "/Install.journal"))
+            journal = ReadFile(Release + "/Install.journal");
+    };
+    ASSERT_EQ(Install("one.rar").Result, INSTALL_DONE);
+    EXPECT_EQ(ReadFile(Destination + "/f1"), Noise(3000, 1));
+    EXPECT_FALSE(Exists(Dir / "default"));
+    EXPECT_NE(ReadFile(Release + "/Install.log").find("[BaseDir]\r\n0=" + Destination + "\r\n"),
+              std::string::npos);
+    EXPECT_NE(journal.find("\r\nBaseDir=" + Destination + "\r\n"), std::string::npos) << journal;
 }
 
 } // namespace

@@ -10,7 +10,7 @@
 
 #include "common/state.h"
 #include "common/text.h"
-#include "install/entries.h"
+#include "install/entry_tables.h"
 #include "install/install_log.h"
 #include "install/safe_folders.h"
 #include "install/uninstall.h"
@@ -161,13 +161,11 @@ protected:
     // Writes the log a run into folder would have written.
     void InstallInto(const std::string &folder)
     {
-        ASSERT_TRUE(CopyText(SetupSettings.DestinationPath, sizeof SetupSettings.DestinationPath,
-                             folder.c_str()));
-        FileCount = DirCount = 0;
+        StartEntryTables();
         for (const char *name : {"Documents/thesis.doc", "notes.txt"})
             ASSERT_TRUE(AddEntry(&FileTable, &FileCount, name));
         ASSERT_TRUE(AddEntry(&DirTable, &DirCount, "Documents"));
-        ASSERT_TRUE(WriteInstallLog());
+        ASSERT_TRUE(WriteInstallLog(folder.c_str()));
         WriteFile(Home + "/Documents/thesis.doc", "the user's own");
         WriteFile(Home + "/notes.txt", "the user's own");
     }
@@ -186,14 +184,10 @@ TEST_F(ProtectedBaseDir, IsRefusedWithNothingRemoved)
         ResetRecorder();
         InstallInto(row.Folder);
         std::string log = ReadFile(LogPath);
-        RunUninstall(NULL);
-        std::string message = "Nothing was uninstalled: the log's folder " + row.Folder + " is " +
-                              row.Why;
-        ASSERT_FALSE(Recorder.Statuses.empty());
-        EXPECT_EQ(Recorder.Statuses.back(), message);
-        ASSERT_EQ(Recorder.Boxes.size(), 1u);
-        EXPECT_EQ(Recorder.Boxes[0].Text, message);
-        EXPECT_EQ(Recorder.Boxes[0].Caption, CAPTION_NOTIFY);
+        UninstallOutcome outcome = RunUninstall();
+        EXPECT_EQ(outcome.Result, UNINSTALL_REFUSED);
+        EXPECT_EQ(std::string(outcome.Text),
+                  "Nothing was uninstalled: the log's folder " + row.Folder + " is " + row.Why);
         EXPECT_TRUE(Exists(Home + "/Documents/thesis.doc"));
         EXPECT_TRUE(Exists(Home + "/notes.txt"));
         EXPECT_EQ(ReadFile(LogPath), log);
@@ -202,8 +196,7 @@ TEST_F(ProtectedBaseDir, IsRefusedWithNothingRemoved)
     MakeDirs(Home + "/Game");
     InstallInto(Home + "/Game");
     WriteFile(Home + "/Game/notes.txt", "installed");
-    RunUninstall(NULL);
-    EXPECT_EQ(Recorder.Statuses.back(), "Successfully Uninstalled!");
+    EXPECT_EQ(RunUninstall().Result, UNINSTALL_DONE);
     EXPECT_FALSE(Exists(Home + "/Game/notes.txt"));
     EXPECT_TRUE(Exists(Home + "/notes.txt"));
 }

@@ -11,7 +11,7 @@
 
 #include "common/state.h"
 #include "common/text.h"
-#include "install/entries.h"
+#include "install/entry_tables.h"
 #include "install/install_log.h"
 #include "install/trust.h"
 #include "install/uninstall.h"
@@ -39,7 +39,7 @@ protected:
     void Extracted(const std::string &name)
     {
         WriteFile(Destination + "/" + name, name);
-        FileCount = DirCount = 0;
+        StartEntryTables();
         ASSERT_TRUE(AddEntry(&FileTable, &FileCount, name.c_str()));
     }
 
@@ -47,7 +47,7 @@ protected:
     void Install(const std::string &name)
     {
         Extracted(name);
-        ASSERT_TRUE(WriteInstallLog());
+        ASSERT_TRUE(WriteInstallLog(Destination.c_str()));
     }
 
     // A log as a release could ship it: never byte for byte the writer's.
@@ -145,18 +145,19 @@ TEST_F(Trust, WhatTheProgramDoesWithEachLog)
         EXPECT_EQ(untrusted, c.Expected == LOG_UNTRUSTED);
 
         CopyText(LogPath, sizeof LogPath, log.c_str());
-        RunUninstall(NULL);
-        EXPECT_EQ(Recorder.UninstallEnabled, 0);
+        UninstallOutcome outcome = RunUninstall();
         if (c.Expected == LOG_TRUSTED) {
             EXPECT_FALSE(Exists(Destination + "/victim"));
             EXPECT_FALSE(Exists(log));
             EXPECT_FALSE(HasRecord(log)); // a full uninstall removes it
-            EXPECT_EQ(Recorder.Statuses.back(), "Successfully Uninstalled!");
+            EXPECT_EQ(outcome.Result, UNINSTALL_DONE);
         } else if (c.Expected == LOG_UNTRUSTED) {
             EXPECT_EQ(ReadFile(Destination + "/victim"), "the user's");
             EXPECT_EQ(ReadFile(log), before);
-            EXPECT_EQ(Recorder.Statuses, std::vector<std::string>{UNTRUSTED_LOG_MESSAGE});
+            EXPECT_EQ(outcome.Result, UNINSTALL_UNTRUSTED);
+            EXPECT_STREQ(outcome.Text, UNTRUSTED_LOG_MESSAGE);
         } else {
+            EXPECT_EQ(outcome.Result, UNINSTALL_DONE);
             EXPECT_EQ(ReadFile(Destination + "/victim"), "the user's");
         }
     }
@@ -170,11 +171,10 @@ TEST_F(Trust, UninstallChecksAgainRightBeforeActing)
     ASSERT_TRUE(FindInstallLog(NULL));
     WriteFile(Destination + "/victim", "the user's");
     WriteFile(LogPath, ShippedLog("victim"));
-    RunUninstall(NULL);
+    EXPECT_EQ(RunUninstall().Result, UNINSTALL_UNTRUSTED);
     EXPECT_EQ(ReadFile(Destination + "/victim"), "the user's");
     EXPECT_TRUE(Exists(Destination + "/mine"));
     EXPECT_EQ(ReadFile(LogPath), ShippedLog("victim"));
-    EXPECT_EQ(Recorder.Statuses.back(), UNTRUSTED_LOG_MESSAGE);
 }
 
 // The writer stores the new record (keeping the old one) before the new log
@@ -217,7 +217,7 @@ TEST_F(Trust, ARecordThatCannotBeStoredLeavesThePreviousLogTrusted)
     std::string previous = ReadFile(LogPath);
     TrustRecorderFailWrites(1);
     Extracted("second");
-    EXPECT_FALSE(WriteInstallLog());
+    EXPECT_FALSE(WriteInstallLog(Destination.c_str()));
     EXPECT_EQ(ReadFile(LogPath), previous);
     EXPECT_FALSE(Exists(std::string(LogPath) + ".new"));
     TrustRecorderFailWrites(0);
@@ -241,8 +241,7 @@ TEST_F(Trust, AnUntrustedReleaseLogSendsTheRunsLogToTheFallbackPlace)
     ASSERT_TRUE(FindInstallLog(&untrusted));
     EXPECT_STREQ(LogPath, FallbackLogPath);
     EXPECT_TRUE(untrusted); // still said at start-up
-    RunUninstall(NULL);
-    EXPECT_EQ(Recorder.Statuses.back(), "Successfully Uninstalled!");
+    EXPECT_EQ(RunUninstall().Result, UNINSTALL_DONE);
     EXPECT_FALSE(Exists(Destination + "/mine"));
     EXPECT_FALSE(Exists(FallbackLogPath));
     EXPECT_EQ(ReadFile(Destination + "/victim"), "the user's");

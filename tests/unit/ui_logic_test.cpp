@@ -8,8 +8,9 @@
 #include <string>
 
 #include "common/text.h"
-#include "ui/destination.h"
-#include "ui/free_space.h"
+#include "install/destination.h"
+#include "install/free_space.h"
+#include "platform/folders.h"
 #include "ui/nfo_text.h"
 #include "ui/progress_pacing.h"
 #include "tests/unit/test_support.h"
@@ -35,34 +36,74 @@ TEST(FreeSpace, FromBytes)
     EXPECT_EQ(FreeMegabytesFromBytes(~0ULL), 0x7fffffffL); // saturates
 }
 
+// The folder is full by then (NormalizeDestination), so its own start
+// names the drive or share.
 TEST(FreeSpace, DriveRoots)
 {
     struct {
-        const char *Destination, *Current, *Root;
+        const char *Folder, *Root;
     } cases[] = {
-        {"C:\\Games", NULL, "C:\\"},
-        {"\\Games", NULL, "\\Ga"}, // start-up form leaves it
-        {"\\Games", "D:\\rel", "D:\\"},
-        {"C:", NULL, "C:"},
-        // A share is measured at its root, wherever the current directory is.
-        {"\\\\server\\share\\Games\\X", "D:\\rel", "\\\\server\\share\\"},
-        {"\\\\server\\share", NULL, "\\\\server\\share\\"},
-        {"//server/share/Games", NULL, "//server/share\\"},
-        {"\\Games", "\\\\nas\\releases\\rel", "\\\\nas\\releases\\"},
+        {"C:\\Games", "C:\\"},
+        {"D:\\", "D:\\"},
+        {"\\\\server\\share\\Games\\X", "\\\\server\\share\\"},
+        {"\\\\server\\share", "\\\\server\\share\\"},
+        {"//server/share/Games", "//server/share\\"},
         // No server or no share: nothing to measure.
-        {"\\\\server", NULL, ""},
-        {"\\\\server\\", NULL, ""},
-        {"\\\\\\share", NULL, ""},
+        {"\\\\server", ""},
+        {"\\\\server\\", ""},
+        {"\\\\\\share", ""},
     };
     for (const auto &c : cases) {
         char root[DRIVE_ROOT_SIZE];
-        DestinationDriveRoot(c.Destination, c.Current, root);
-        EXPECT_STREQ(root, c.Root) << c.Destination;
+        DestinationDriveRoot(c.Folder, root);
+        EXPECT_STREQ(root, c.Root) << c.Folder;
     }
     char path[16] = "C:\\";
     EXPECT_TRUE(DropTrailingBackslash(path));
     EXPECT_STREQ(path, "C:");
     EXPECT_FALSE(DropTrailingBackslash(path));
+}
+
+// The one check the window and the run without a window make: the folder
+// made full, measured, and refused when protected, then when short of room.
+TEST(Destination, OneCheckForEveryFrontEnd)
+{
+    ScratchDir dir;
+    ProtectedFolder home = {};
+    ASSERT_TRUE(CopyText(home.Path, sizeof home.Path, (dir / "home").c_str()));
+    home.What = "the user's profile folder";
+    PlatformSetProtectedFolders(&home, 1);
+    char here[4096];
+    ASSERT_TRUE(getcwd(here, sizeof here));
+    ASSERT_EQ(chdir(dir.Path.c_str()), 0);
+    const struct {
+        const char *Typed;
+        long Needed;
+        DestinationResult Normalized;
+        DestinationVerdict Verdict;
+        std::string Folder, Text;
+    } rows[] = {
+        {"game/", 0, DESTINATION_OK, DESTINATION_USABLE, dir / "game", "Ok"},
+        {" . /", 0, DESTINATION_EMPTY, DESTINATION_NO_FOLDER, "", "Choose a destination folder"},
+        {"home", 0, DESTINATION_OK, DESTINATION_PROTECTED, dir / "home",
+         "Choose a folder of its own: " + (dir / "home") + " cannot be uninstalled safely"},
+        {"game", 0x7fffffffL, DESTINATION_OK, DESTINATION_NO_SPACE, dir / "game",
+         "Not enough space on drive /:"},
+    };
+    for (const auto &row : rows) {
+        DestinationCheck check;
+        CheckDestination(row.Typed, row.Needed, &check);
+        EXPECT_EQ(check.Normalized, row.Normalized) << row.Typed;
+        EXPECT_EQ(check.Verdict, row.Verdict) << row.Typed;
+        EXPECT_EQ(check.Folder, row.Folder) << row.Typed;
+        EXPECT_EQ(check.Text, row.Text) << row.Typed;
+    }
+    DestinationCheck check;
+    CheckDestination(std::string(300, 'x').c_str(), 0, &check);
+    EXPECT_EQ(check.Verdict, DESTINATION_NO_FOLDER);
+    EXPECT_STREQ(check.Text, "The destination path is too long");
+    ASSERT_EQ(chdir(here), 0);
+    PlatformSetProtectedFolders(NULL, 0);
 }
 
 TEST(FreeSpace, Messages)

@@ -10,17 +10,53 @@
 #include "common/formats.h"
 #include "common/state.h"
 #include "common/text.h"
-#include "install/entries.h"
 #include "startup/startup.h"
 #include "install/extract.h"
 #include "install/install_log.h"
 #include "startup/unrar_binding.h"
 
-extern const char *ConsoleVolumeFrom;
-extern const char *ConsoleVolumeTo;
-extern int ConsolePrompts;
-extern int ConsoleBoxes;
-extern int ConsoleQuiet;
+static const char *ConsoleVolumeFrom; // where the missing volume waits
+static const char *ConsoleVolumeTo;
+static int ConsolePrompts;
+static int ConsoleQuiet;
+
+// The engine's host functions for a console run: statuses are printed, and
+// the volume prompt is answered by moving the missing volume into place (as
+// a person inserting the disk would).
+static void ConsoleStatus(void *, const char *text)
+{
+    static char last[KVET_STATUS_SIZE];
+    if (!ConsoleQuiet && strcmp(last, text) != 0)
+        printf("status: %s\n", text);
+    CopyText(last, sizeof last, text);
+}
+static void ConsoleRepaint(void *) {}
+static void ConsoleStep(void *, long) {}
+static void ConsoleSetProgress(void *, long position) { printf("progress: %ld\n", position); }
+static void ConsoleCursor(void *, int) {}
+// OK once the volume is in place, Cancel when there is none to put there
+// (nobody else will).
+static int ConsolePrompt(void *, const char *text, const char *caption)
+{
+    printf("question [%s]: %s\n", caption, text);
+    ConsolePrompts++;
+    if (ConsoleVolumeFrom && MoveFileA(ConsoleVolumeFrom, ConsoleVolumeTo))
+        return 1;
+    printf("cannot put the volume in place: cancel\n");
+    return 0;
+}
+static int ConsoleCommand(void *, const char *commandLine)
+{
+    printf("command: %s\n", commandLine);
+    return 0;
+}
+
+static Host ConsoleHost(void)
+{
+    Host host = {NULL,          ConsoleStatus, ConsoleRepaint, ConsoleRepaint, ConsoleStep,
+                 ConsoleSetProgress, ConsoleCursor, ConsolePrompt, ConsoleCommand};
+    return host;
+}
 
 int main(int argc, char **argv)
 {
@@ -55,16 +91,20 @@ int main(int argc, char **argv)
     if (!ReserveEntryTables() || !GetCurrentDirectoryA(sizeof SourceDir, SourceDir) ||
         !PrepareLogPlaces())
         return 2;
-    CopyText(SetupSettings.DestinationPath, sizeof SetupSettings.DestinationPath, argv[2]);
+    InstallRequest request = {};
+    if (!CopyText(request.ArchivePath, sizeof request.ArchivePath, argv[1]) ||
+        !CopyText(request.Destination, sizeof request.Destination, argv[2]))
+        return 2;
 
     int passed = 0, failed = 0;
-    int result = RunInstall(NULL, argv[1], argv[2]);
-    if (result == 1) {
+    Host host = ConsoleHost();
+    InstallOutcome outcome = RunInstall(&host, &request);
+    if (outcome.Result == INSTALL_DONE) {
         passed++;
         printf("ok - the set was installed\n");
     } else {
         failed++;
-        printf("not ok - RunInstall returned %d\n", result);
+        printf("not ok - the run ended with %d: %s\n", (int)outcome.Result, outcome.Text);
     }
     if (ConsoleVolumeFrom) {
         if (ConsolePrompts >= 1) {
@@ -74,13 +114,6 @@ int main(int argc, char **argv)
             failed++;
             printf("not ok - no volume prompt\n");
         }
-    }
-    if (ConsoleBoxes == ConsolePrompts) {
-        passed++;
-        printf("ok - no error box\n");
-    } else {
-        failed++;
-        printf("not ok - an error box was shown\n");
     }
     ReleaseEntryTables();
     ReleaseExtractionLibrary();

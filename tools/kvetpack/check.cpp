@@ -6,7 +6,7 @@
 #include <set>
 
 #include "common/unrar_api.h"
-#include "install/entries.h"
+#include "install/entry_names.h"
 #include "startup/unrar_binding.h"
 #include "tools/kvetpack/kvetpack.h"
 

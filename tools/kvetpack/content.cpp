@@ -5,7 +5,7 @@
 
 #include <map>
 
-#include "install/entries.h"
+#include "install/entry_names.h"
 #include "platform/platform.h"
 #include "tools/kvetpack/kvetpack.h"
 

@@ -1,4 +1,4 @@
-// Free-space arithmetic of the destination check, apart from the window.
+// Free-space arithmetic of the destination check.
 #ifndef KVET_FREE_SPACE_H
 #define KVET_FREE_SPACE_H
 
@@ -21,12 +21,11 @@ long ComputeFreeMegabytes(const char *root);
 // The room DestinationDriveRoot needs: a share's root is a path.
 #define DRIVE_ROOT_SIZE KVET_PATH_SIZE
 
-// The root a destination's free space is measured at: "\\server\share\" for a
-// path on a share, else its first three characters. With currentDirectory
-// non-NULL, a destination that starts with a single backslash (a path on
-// the current drive) takes the root of that directory instead.
-void DestinationDriveRoot(const char *destination, const char *currentDirectory,
-                          char root[DRIVE_ROOT_SIZE]);
+// The root a folder's free space is measured at: "\\server\share\" for a
+// path on a share, else its first three characters. The folder is a full
+// path (install/destination.h), so a path rooted on the current drive has
+// its drive letter already.
+void DestinationDriveRoot(const char *folder, char root[DRIVE_ROOT_SIZE]);
 
 // What the status says when the root has less room than needed.
 void NotEnoughSpaceMessage(const char *root, char *text, size_t size);

@@ -1,15 +1,12 @@
 // The destination folder; see destination.h.
-#include "ui/destination.h"
+#include "install/destination.h"
 
 #include <ctype.h>
 #include <string.h>
 
+#include "install/safe_folders.h"
+#include "platform/codepage.h"
 #include "platform/platform.h"
-
-static int IsSeparator(char c)
-{
-    return c == '\\' || c == '/';
-}
 
 // Whether the component is "." or "..", which mean folders and keep their dots.
 static int IsDotsComponent(const char *start, size_t length)
@@ -31,7 +28,7 @@ DestinationResult NormalizeDestination(const char *typed, char *out, size_t size
     while (*p) {
         const char *start = p;
         size_t keep = 0;
-        while (*p && !IsSeparator(*p)) {
+        while (*p && !IsPathSeparator(*p)) {
             const char *next = NextCharacter(p, isLeadByte);
             if (next - p > 1 || (*p != ' ' && *p != '.'))
                 keep = (size_t)(next - start);
@@ -57,8 +54,8 @@ DestinationResult NormalizeDestination(const char *typed, char *out, size_t size
     if (!anyName)
         return DESTINATION_EMPTY;
     // No trailing separator but a root's: the log joins names to this.
-    while (used > 1 && IsSeparator(trimmed[used - 1]) && trimmed[used - 2] != ':' &&
-           !IsSeparator(trimmed[used - 2]))
+    while (used > 1 && IsPathSeparator(trimmed[used - 1]) && trimmed[used - 2] != ':' &&
+           !IsPathSeparator(trimmed[used - 2]))
         used--;
     trimmed[used] = '\0';
     // "C:" alone is the drive's current folder to the system; the user,
@@ -68,4 +65,32 @@ DestinationResult NormalizeDestination(const char *typed, char *out, size_t size
         trimmed[3] = '\0';
     }
     return PlatformFullPath(trimmed, out, size) ? DESTINATION_OK : DESTINATION_TOO_LONG;
+}
+
+void CheckDestination(const char *typed, long neededMegabytes, DestinationCheck *check)
+{
+    memset(check, 0, sizeof *check);
+    check->Normalized =
+        NormalizeDestination(typed, check->Folder, sizeof check->Folder, PlatformIsLeadByte);
+    if (check->Normalized != DESTINATION_OK) {
+        check->Folder[0] = '\0';
+        check->Verdict = DESTINATION_NO_FOLDER;
+        CopyText(check->Text, sizeof check->Text,
+                 check->Normalized == DESTINATION_EMPTY ? CHOOSE_DESTINATION_MESSAGE
+                                                        : "The destination path is too long");
+        return;
+    }
+    DestinationDriveRoot(check->Folder, check->Root);
+    check->FreeMegabytes = ComputeFreeMegabytes(check->Root);
+    if (FolderIsProtected(check->Folder, NULL, 0)) {
+        check->Verdict = DESTINATION_PROTECTED;
+        FormatText(check->Text, sizeof check->Text,
+                   "Choose a folder of its own: %s cannot be uninstalled safely", check->Folder);
+    } else if (check->FreeMegabytes < neededMegabytes) {
+        check->Verdict = DESTINATION_NO_SPACE;
+        NotEnoughSpaceMessage(check->Root, check->Text, sizeof check->Text);
+    } else {
+        check->Verdict = DESTINATION_USABLE;
+        CopyText(check->Text, sizeof check->Text, "Ok");
+    }
 }

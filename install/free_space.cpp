@@ -1,5 +1,5 @@
 // Free-space arithmetic; see free_space.h.
-#include "ui/free_space.h"
+#include "install/free_space.h"
 
 #include <string.h>
 
@@ -24,14 +24,9 @@ long FreeMegabytesFromGeometry(unsigned long sectorsPerCluster, unsigned long by
     return FreeMegabytesFromBytes(bytes * sectorsPerCluster);
 }
 
-static int IsSeparator(char c)
-{
-    return c == '\\' || c == '/';
-}
-
 static int IsShareRoot(const char *root)
 {
-    return IsSeparator(root[0]) && IsSeparator(root[1]);
+    return IsPathSeparator(root[0]) && IsPathSeparator(root[1]);
 }
 
 long ComputeFreeMegabytes(const char *root)
@@ -51,7 +46,7 @@ long ComputeFreeMegabytes(const char *root)
 // The end of the path component at p, walked by whole characters.
 static const char *ComponentEnd(const char *p)
 {
-    while (*p && !IsSeparator(*p))
+    while (*p && !IsPathSeparator(*p))
         p = NextCharacter(p, PlatformIsLeadByte);
     return p;
 }
@@ -75,12 +70,9 @@ static void ShareRoot(const char *path, char root[DRIVE_ROOT_SIZE])
     root[length + 1] = '\0';
 }
 
-void DestinationDriveRoot(const char *destination, const char *currentDirectory,
-                          char root[DRIVE_ROOT_SIZE])
+void DestinationDriveRoot(const char *folder, char root[DRIVE_ROOT_SIZE])
 {
-    const char *source = destination;
-    if (currentDirectory && IsSeparator(destination[0]) && !IsSeparator(destination[1]))
-        source = currentDirectory;
+    const char *source = folder;
     if (IsShareRoot(source)) {
         ShareRoot(source, root);
         return;

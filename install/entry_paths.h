@@ -1,0 +1,28 @@
+// The set of paths a run has extracted, to refuse an entry that Windows
+// would write over an earlier one.
+#ifndef KVET_ENTRY_PATHS_H
+#define KVET_ENTRY_PATHS_H
+
+#include <wchar.h>
+
+// The paths a run has extracted, compared as Windows compares names: wide,
+// case folded, "/" and "\" alike. Windows would write an entry equal to an
+// earlier one over it, so such an entry is refused. A folder may be noted
+// more than once, as the archive's own entry and as the folder an entry
+// lies in, but is recorded once.
+enum EntryPathKind {
+    PATH_OF_FILE,       // an archive entry that is a file
+    PATH_OF_FOLDER,     // an archive entry that is a folder
+    PATH_OF_PARENT,     // a folder that an archive entry lies in
+};
+enum EntryPathNote {
+    ENTRY_PATH_NEW,          // recorded
+    ENTRY_PATH_TWIN,         // equal to an earlier path of the run
+    ENTRY_PATH_KNOWN_FOLDER, // a folder noted before: record it no second time
+    ENTRY_PATH_NO_MEMORY     // not recorded
+};
+EntryPathNote NoteEntryPath(const wchar_t *name, EntryPathKind kind);
+// Forgets the paths of the last run (and frees their memory).
+void ForgetEntryPaths(void);
+
+#endif
