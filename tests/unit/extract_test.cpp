@@ -217,7 +217,7 @@ TEST_F(Extraction, WriteErrorWhenTheFileSizeLimitIsHit)
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
 }
 
-TEST_F(Extraction, RefusesNamesThatWouldLeaveTheDestination)
+TEST_F(Extraction, RefusesANameLongerThanTheHeaderCarries)
 {
     // rar keeps "../" in stored names only with -ep2 on absolute paths; an
     // overlong name is the entry this build can make: one that fills the

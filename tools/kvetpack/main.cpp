@@ -51,7 +51,7 @@ static const char HELP[] =
     "                       \"" DEFAULT_NFO_NAME "\" and shows an empty viewer when it is\n"
     "                       absent.\n"
     "  --midi FILE          Standard MIDI File played in a loop (\"MIDIFile\").\n"
-    "  --reg FILE           registry file handed to the Registry Editor after a\n"
+    "  --reg FILE           registry file imported with the system's reg.exe after a\n"
     "                       successful installation (\"REGFile\").\n"
     "  --installer DIR      folder holding the Windows build's " INSTALLER_PROGRAM_NAME " and\n"
     "                       " UNRAR_LIBRARY_NAME "; both are copied into the release.\n"
