@@ -16,6 +16,7 @@
 #include "ui/free_space.h"
 #include "platform/codepage.h"
 #include "ui/destination.h"
+#include "ui/dpi_win.h"
 #include "ui/main_window_win.h"
 #include "ui/music_win.h"
 #include "ui/progress_pacing.h"
@@ -25,6 +26,26 @@
 // The last space check's verdict: INSTALL is enabled while it holds and
 // the destination field names a folder.
 static BOOL SpaceEnough = TRUE;
+
+// The status shows a report the person has to be able to read (what an
+// INSTALL or Uninstall command ended with, or a finding at start): it stays
+// until the person edits the destination. Leaving the field without an edit
+// still measures the drive, but leaves the status alone; otherwise the box
+// that ends an install started with Enter, which takes the focus from the
+// field, would turn "Successfully installed!" into "Ok".
+static BOOL StatusHoldsReport = FALSE;
+// While the program itself writes the destination field: its change
+// notification is then no edit of the person's.
+static BOOL WritingDestination = FALSE;
+// An INSTALL or Uninstall command is running.
+static BOOL RunInProgress = FALSE;
+
+static void SetDestinationField(HWND window, const char *text)
+{
+    WritingDestination = TRUE;
+    SetDlgItemTextA(window, IDC_DESTINATION, text);
+    WritingDestination = FALSE;
+}
 
 static DestinationResult ReadDestination(HWND window, char *destination, size_t size)
 {
@@ -73,18 +94,20 @@ static void CheckDestinationSpace(HWND window)
 
     GetDlgItemTextA(window, IDC_DESTINATION, destination, sizeof SetupSettings.DestinationPath);
     if (DropTrailingBackslash(destination))
-        SetDlgItemTextA(window, IDC_DESTINATION, destination);
+        SetDestinationField(window, destination);
     if (!PlatformCurrentDirectory(current, sizeof current))
         CopyText(current, sizeof current, SourceDir);
     DestinationDriveRoot(destination, current, root);
     long freeMegabytes = ComputeFreeMegabytes(root);
     ShowMegabytes(window, IDC_FREE, freeMegabytes);
     BOOL enough = freeMegabytes >= SetupSettings.NeededMegabytes;
-    if (enough)
-        CopyText(StatusText, sizeof StatusText, "Ok");
-    else
-        NotEnoughSpaceMessage(root, StatusText, sizeof StatusText);
-    HostShowStatus(window);
+    if (!StatusHoldsReport) {
+        if (enough)
+            CopyText(StatusText, sizeof StatusText, "Ok");
+        else
+            NotEnoughSpaceMessage(root, StatusText, sizeof StatusText);
+        HostShowStatus(window);
+    }
     SpaceEnough = enough;
     UpdateInstallButton(window);
     EnableWindow(GetDlgItem(window, IDC_FREE), enough);
@@ -103,12 +126,13 @@ static BOOL InitMainWindow(HWND window, const MainWindowStart *start)
     // The field holds what DestinationPath can: typing stops there instead
     // of a longer path being cut when it is read.
     SendDlgItemMessageA(window, IDC_DESTINATION, EM_LIMITTEXT, KVET_TEXT_SIZE - 1, 0);
-    SetDlgItemTextA(window, IDC_DESTINATION, SetupSettings.DestinationPath);
+    SetDestinationField(window, SetupSettings.DestinationPath);
     if (start->DeleteArchives)
         CheckDlgButton(window, IDC_DELETE_ARCHIVES, BST_CHECKED);
     HostShowStatus(window);
     SendDlgItemMessageA(window, IDC_PROGRESS, PBM_SETRANGE32, 0,
                         ProgressRangeMax(SetupSettings.ExpectedFileCount));
+    FitMainWindow(window);
     ShowSpaceAtStart(window);
     UpdateInstallButton(window);
     int untrusted;
@@ -116,11 +140,13 @@ static BOOL InitMainWindow(HWND window, const MainWindowStart *start)
     if (untrusted) {
         CopyText(StatusText, sizeof StatusText, UNTRUSTED_LOG_MESSAGE);
         HostShowStatus(window);
+        StatusHoldsReport = TRUE;
     }
     // The log made from it is the one Uninstall acts on.
     if (start->Recovered) {
         CopyText(StatusText, sizeof StatusText, RECOVERED_RUN_MESSAGE);
         HostShowStatus(window);
+        StatusHoldsReport = TRUE;
     }
     return TRUE;
 }
@@ -212,22 +238,35 @@ INT_PTR CALLBACK MainDialogProc(HWND window, UINT message, WPARAM wParam, LPARAM
                 CheckDestinationSpace(window);
                 return TRUE;
             case EN_CHANGE:
+                if (!WritingDestination)
+                    StatusHoldsReport = FALSE;
                 UpdateInstallButton(window);
                 return TRUE;
             default:
                 return FALSE;
             }
         case IDC_INSTALL:
+            StatusHoldsReport = RunInProgress = TRUE;
             InstallCommand(window);
+            RunInProgress = FALSE;
             return TRUE;
-        case IDC_UNINSTALL:
+        case IDC_UNINSTALL: {
+            // INSTALL may send it and go on running afterwards.
+            BOOL outer = RunInProgress;
+            StatusHoldsReport = RunInProgress = TRUE;
             RunUninstall(window);
+            RunInProgress = outer;
             return TRUE;
+        }
         case IDC_READ_NFO:
             ShowReleaseNotes(window);
             return TRUE;
         case IDC_EXIT:
             EndMainWindow(window);
+            return TRUE;
+        case IDCANCEL: // Escape: Exit, but never in the middle of a run
+            if (!RunInProgress)
+                EndMainWindow(window);
             return TRUE;
         case IDC_MUTE_MUSIC:
             if (IsDlgButtonChecked(window, IDC_MUTE_MUSIC) == BST_CHECKED)
@@ -251,6 +290,19 @@ INT_PTR CALLBACK MainDialogProc(HWND window, UINT message, WPARAM wParam, LPARAM
     case MM_MCINOTIFY:
         OnMusicNotify();
         return TRUE;
+    case WM_HELP: // F1
+        if (!RunInProgress)
+            ShowAbout(window);
+        return TRUE;
+    case WM_SYSCOMMAND:
+        // Alt+Space: the window has no system menu of the platform's.
+        if ((wParam & 0xFFF0) != SC_KEYMENU || lParam != ' ')
+            return FALSE;
+        TitleBarSystemMenu(window);
+        return TRUE;
+    case WM_NCDESTROY:
+        ReleaseFittedPictures(window);
+        return FALSE;
     case WM_CLOSE:
     case WM_DESTROY:
         EndMainWindow(window);
