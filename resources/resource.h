@@ -37,5 +37,11 @@
 
 /* About box (IDD_ABOUT); its OK button is the standard IDOK. */
 #define IDD_ABOUT               110
+#define IDC_ABOUT_PICTURE       1021
+
+/* The main window's system menu (Alt+Space) and its commands. */
+#define IDM_SYSTEM              111
+#define IDM_MINIMISE            1101
+#define IDM_CLOSE               1102
 
 #endif /* KVET_RESOURCE_H */

@@ -14,6 +14,7 @@
 #include "platform/codepage.h"
 #include "platform/platform.h"
 #include "resources/resource.h"
+#include "ui/dpi_win.h"
 #include "ui/main_window_win.h"
 #include "ui/music_win.h"
 #include "ui/progress_pacing.h"
@@ -23,6 +24,26 @@
 // The last space check's verdict: INSTALL is enabled while it holds and
 // the destination field names a folder.
 static BOOL SpaceEnough = TRUE;
+
+// The status shows a report the person has to be able to read (what an
+// INSTALL or Uninstall command ended with, or a finding at start): it stays
+// until the person edits the destination. Leaving the field without an edit
+// still measures the drive, but leaves the status alone; otherwise the box
+// that ends an install started with Enter, which takes the focus from the
+// field, would turn "Successfully installed!" into "Ok".
+static BOOL StatusHoldsReport = FALSE;
+// While the program itself writes the destination field: its change
+// notification is then no edit of the person's.
+static BOOL WritingDestination = FALSE;
+// An INSTALL or Uninstall command is running.
+static BOOL RunInProgress = FALSE;
+
+static void SetDestinationField(HWND window, const char *text)
+{
+    WritingDestination = TRUE;
+    SetDlgItemTextA(window, IDC_DESTINATION, text);
+    WritingDestination = FALSE;
+}
 
 static void TypedDestination(HWND window, char *typed, size_t size)
 {
@@ -68,11 +89,12 @@ static void CheckDestinationSpace(HWND window)
 
     TypedDestination(window, typed, sizeof typed);
     if (DropTrailingBackslash(typed))
-        SetDlgItemTextA(window, IDC_DESTINATION, typed);
+        SetDestinationField(window, typed);
     CheckDestination(typed, SetupSettings.NeededMegabytes, &check);
     ShowMegabytes(window, IDC_FREE, check.FreeMegabytes);
     BOOL enough = check.FreeMegabytes >= SetupSettings.NeededMegabytes;
-    ShowWindowStatus(window, check.Text);
+    if (!StatusHoldsReport)
+        ShowWindowStatus(window, check.Text);
     SpaceEnough = enough;
     UpdateInstallButton(window);
     EnableWindow(GetDlgItem(window, IDC_FREE), enough);
@@ -97,21 +119,26 @@ static BOOL InitMainWindow(HWND window, const MainWindowStart *start)
     // The field holds what a destination can: typing stops there instead
     // of a longer path being cut when it is read.
     SendDlgItemMessageA(window, IDC_DESTINATION, EM_LIMITTEXT, KVET_TEXT_SIZE - 1, 0);
-    SetDlgItemTextA(window, IDC_DESTINATION, start->Destination);
+    SetDestinationField(window, start->Destination);
     if (start->DeleteArchives)
         CheckDlgButton(window, IDC_DELETE_ARCHIVES, BST_CHECKED);
     SetDlgItemTextA(window, IDC_STATUS, StatusText);
     SendDlgItemMessageA(window, IDC_PROGRESS, PBM_SETRANGE32, 0,
                         ProgressRangeMax(SetupSettings.ExpectedFileCount));
+    FitMainWindow(window);
     ShowSpaceAtStart(window, start->Destination);
     UpdateInstallButton(window);
     int untrusted;
     EnableWindow(GetDlgItem(window, IDC_UNINSTALL), FindInstallLog(&untrusted));
-    if (untrusted)
+    if (untrusted) {
         ShowWindowStatus(window, UNTRUSTED_LOG_MESSAGE);
+        StatusHoldsReport = TRUE;
+    }
     // The log made from it is the one Uninstall acts on.
-    if (start->Recovered)
+    if (start->Recovered) {
         ShowWindowStatus(window, RECOVERED_RUN_MESSAGE);
+        StatusHoldsReport = TRUE;
+    }
     return TRUE;
 }
 
@@ -211,22 +238,32 @@ INT_PTR CALLBACK MainDialogProc(HWND window, UINT message, WPARAM wParam, LPARAM
                 CheckDestinationSpace(window);
                 return TRUE;
             case EN_CHANGE:
+                if (!WritingDestination)
+                    StatusHoldsReport = FALSE;
                 UpdateInstallButton(window);
                 return TRUE;
             default:
                 return FALSE;
             }
         case IDC_INSTALL:
+            StatusHoldsReport = RunInProgress = TRUE;
             InstallCommand(window);
+            RunInProgress = FALSE;
             return TRUE;
         case IDC_UNINSTALL:
+            StatusHoldsReport = RunInProgress = TRUE;
             UninstallCommand(window);
+            RunInProgress = FALSE;
             return TRUE;
         case IDC_READ_NFO:
             ShowReleaseNotes(window);
             return TRUE;
         case IDC_EXIT:
             EndMainWindow(window);
+            return TRUE;
+        case IDCANCEL: // Escape: Exit, but never in the middle of a run
+            if (!RunInProgress)
+                EndMainWindow(window);
             return TRUE;
         case IDC_MUTE_MUSIC:
             if (IsDlgButtonChecked(window, IDC_MUTE_MUSIC) == BST_CHECKED)
@@ -250,6 +287,19 @@ INT_PTR CALLBACK MainDialogProc(HWND window, UINT message, WPARAM wParam, LPARAM
     case MM_MCINOTIFY:
         OnMusicNotify();
         return TRUE;
+    case WM_HELP: // F1
+        if (!RunInProgress)
+            ShowAbout(window);
+        return TRUE;
+    case WM_SYSCOMMAND:
+        // Alt+Space: the window has no system menu of the platform's.
+        if ((wParam & 0xFFF0) != SC_KEYMENU || lParam != ' ')
+            return FALSE;
+        TitleBarSystemMenu(window);
+        return TRUE;
+    case WM_NCDESTROY:
+        ReleaseFittedPictures(window);
+        return FALSE;
     case WM_CLOSE:
     case WM_DESTROY:
         EndMainWindow(window);

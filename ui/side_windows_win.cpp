@@ -5,11 +5,24 @@
 #include "ui/side_windows_win.h"
 #include "common/state.h"
 #include "common/text.h"
+#include "platform/codepage.h"
 #include "resources/resource.h"
+#include "ui/dpi_win.h"
 #include "ui/nfo_text.h"
 
 // Release notes past this size are not loaded: the viewer says so instead.
 #define NFO_MAX_BYTES (8u * 1024u * 1024u)
+
+// The file's name without its folder, walked by whole characters: a
+// backslash byte inside a double-byte character separates nothing.
+static const char *FileNamePart(const char *path)
+{
+    const char *name = path;
+    for (const char *p = path; *p; p = NextCharacter(p, PlatformIsLeadByte))
+        if (*p == '\\' || *p == '/')
+            name = p + 1;
+    return name;
+}
 
 static BOOL LoadReleaseNotes(HWND window)
 {
@@ -35,15 +48,29 @@ static BOOL LoadReleaseNotes(HWND window)
     return TRUE;
 }
 
-// Both side windows end on their OK button and on close or destroy; the
-// viewer alone has an initialisation of its own.
+// The viewer draws no caption, but its title names the file for the task
+// list and for screen readers. The text is a tab stop so that the keyboard
+// can reach and scroll it; OK still takes the focus first. Returns what the
+// initialisation returns: FALSE when it has placed the focus itself.
+static BOOL InitReleaseNotes(HWND window)
+{
+    SetWindowTextA(window, FileNamePart(SetupSettings.NfoPath));
+    FitDialogTexts(window);
+    if (!LoadReleaseNotes(window))
+        return FALSE; // an empty viewer, and no control takes the focus
+    SetFocus(GetDlgItem(window, IDC_NFO_OK));
+    return FALSE;
+}
+
+// Both side windows end on their OK button, on Escape (the cancel command)
+// and on close or destroy; each has an initialisation of its own.
 static INT_PTR SideWindowMessage(HWND window, UINT message, WPARAM wParam, int okButton)
 {
     switch (message) {
     case WM_COMMAND:
-        if (LOWORD(wParam) != okButton)
+        if (LOWORD(wParam) != okButton && LOWORD(wParam) != IDCANCEL)
             return FALSE;
-        EndDialog(window, okButton);
+        EndDialog(window, LOWORD(wParam));
         return TRUE;
     case WM_CLOSE:
     case WM_DESTROY:
@@ -57,13 +84,23 @@ static INT_PTR SideWindowMessage(HWND window, UINT message, WPARAM wParam, int o
 static INT_PTR CALLBACK NfoDialogProc(HWND window, UINT message, WPARAM wParam, LPARAM)
 {
     if (message == WM_INITDIALOG)
-        return LoadReleaseNotes(window);
+        return InitReleaseNotes(window);
     return SideWindowMessage(window, message, wParam, IDC_NFO_OK);
 }
 
+// The About box gives the focus to no control at first, as before.
 static INT_PTR CALLBACK AboutDialogProc(HWND window, UINT message, WPARAM wParam, LPARAM)
 {
-    return SideWindowMessage(window, message, wParam, IDOK);
+    switch (message) {
+    case WM_INITDIALOG:
+        FitAboutBox(window);
+        return FALSE;
+    case WM_NCDESTROY:
+        ReleaseFittedPictures(window);
+        return FALSE;
+    default:
+        return SideWindowMessage(window, message, wParam, IDOK);
+    }
 }
 
 // The templates come from the module that made the owner: the program.

@@ -15,6 +15,15 @@ static struct {
     RECT DragRect;
 } TitleDrag;
 
+// The zone under the cursor, by the bar as it is drawn (stretched to the
+// window's width at a DPI above 96).
+static TitleZone ZoneUnderCursor(HWND window, POINT cursor)
+{
+    RECT bar;
+    GetWindowRect(GetDlgItem(window, IDC_TITLEBAR), &bar);
+    return TitleZoneAt(cursor.x, bar.left, bar.right - bar.left);
+}
+
 BOOL TitleBarCursorQuery(HWND window, WPARAM wParam, LPARAM lParam)
 {
     POINT cursor;
@@ -25,7 +34,7 @@ BOOL TitleBarCursorQuery(HWND window, WPARAM wParam, LPARAM lParam)
     case WM_LBUTTONDOWN:
         GetCursorPos(&cursor);
         GetWindowRect(window, &frame);
-        if (TitleZoneAt(cursor.x, frame.right) == TITLE_DRAG) {
+        if (ZoneUnderCursor(window, cursor) == TITLE_DRAG) {
             TitleDrag.DragOffset.x = cursor.x - frame.left;
             TitleDrag.DragOffset.y = cursor.y - frame.top;
             TitleDrag.DragRect = frame;
@@ -52,10 +61,8 @@ void TitleBarDragStep(HWND window)
 void TitleBarClick(HWND window)
 {
     POINT cursor;
-    RECT frame;
     GetCursorPos(&cursor);
-    GetWindowRect(window, &frame);
-    switch (TitleZoneAt(cursor.x, frame.right)) {
+    switch (ZoneUnderCursor(window, cursor)) {
     case TITLE_CLOSE:
         SendMessageA(window, WM_CLOSE, 0, 0);
         break;
@@ -66,6 +73,31 @@ void TitleBarClick(HWND window)
         ShowAbout(window);
         break;
     case TITLE_DRAG:
+        break;
+    }
+}
+
+void TitleBarSystemMenu(HWND window)
+{
+    HINSTANCE instance = (HINSTANCE)GetWindowLongPtrA(window, GWLP_HINSTANCE);
+    HMENU menu = LoadMenuA(instance, MAKEINTRESOURCEA(IDM_SYSTEM));
+    if (!menu)
+        return;
+    // Where the platform opens a system menu: below the window's corner.
+    RECT bar;
+    GetWindowRect(GetDlgItem(window, IDC_TITLEBAR), &bar);
+    int command = TrackPopupMenu(GetSubMenu(menu, 0),
+                                 TPM_LEFTALIGN | TPM_TOPALIGN | TPM_RETURNCMD | TPM_NONOTIFY,
+                                 bar.left, bar.bottom, 0, window, NULL);
+    DestroyMenu(menu);
+    switch (command) {
+    case IDM_MINIMISE:
+        ShowWindow(window, SW_MINIMIZE);
+        break;
+    case IDM_CLOSE:
+        SendMessageA(window, WM_CLOSE, 0, 0);
+        break;
+    default:
         break;
     }
 }

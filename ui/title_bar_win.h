@@ -12,4 +12,8 @@ BOOL TitleBarCursorQuery(HWND window, WPARAM wParam, LPARAM lParam);
 void TitleBarDragStep(HWND window);
 void TitleBarClick(HWND window);
 
+// The window's small system menu (Minimise, Close), opened from the
+// keyboard with Alt+Space: the painted buttons' counterpart.
+void TitleBarSystemMenu(HWND window);
+
 #endif

@@ -130,18 +130,33 @@ TEST(NfoText, TranslatesSingleLinePiecesOnly)
     EXPECT_EQ(text, "---\n|\xc5|\n\xc9\xcd\xbb");
 }
 
-TEST(TitleZones, MeasuredFromTheOuterRightEdge)
+// At the picture's own width (605 pixels, here from x 3 to 608 inside a
+// window whose outer right edge is 611) the zones start at right - 19,
+// right - 35 and right - 51. Stretched, each button keeps its share of the
+// drawn bar: at 1008 pixels a button is 26.7 pixels wide.
+TEST(TitleZones, FollowTheBarAsDrawn)
 {
-    const long right = 700;
     const struct {
-        long X;
+        long X, BarLeft, BarWidth;
         TitleZone Zone;
     } cases[] = {
-        {699, TITLE_CLOSE},   {681, TITLE_CLOSE},    {680, TITLE_MINIMISE}, {665, TITLE_MINIMISE},
-        {664, TITLE_ABOUT},   {649, TITLE_ABOUT},    {648, TITLE_DRAG},     {0, TITLE_DRAG},
+        {610, 3, 605, TITLE_CLOSE},     {592, 3, 605, TITLE_CLOSE},
+        {591, 3, 605, TITLE_MINIMISE},  {576, 3, 605, TITLE_MINIMISE},
+        {575, 3, 605, TITLE_ABOUT},     {560, 3, 605, TITLE_ABOUT},
+        {559, 3, 605, TITLE_DRAG},      {3, 3, 605, TITLE_DRAG},
+        {0, 3, 605, TITLE_DRAG},
+        // 1008 pixels from x 100: the picture's pixel 589 is drawn from
+        // 100 + 589 * 1008 / 605 = 1081.3, pixel 573 from 1054.7, 557 from
+        // 1028.02.
+        {1107, 100, 1008, TITLE_CLOSE}, {1082, 100, 1008, TITLE_CLOSE},
+        {1081, 100, 1008, TITLE_MINIMISE}, {1055, 100, 1008, TITLE_MINIMISE},
+        {1054, 100, 1008, TITLE_ABOUT}, {1029, 100, 1008, TITLE_ABOUT},
+        {1028, 100, 1008, TITLE_DRAG},  {1010, 100, 1008, TITLE_DRAG},
+        {5, 0, 0, TITLE_DRAG},
     };
     for (const auto &c : cases)
-        EXPECT_EQ(TitleZoneAt(c.X, right), c.Zone) << c.X;
+        EXPECT_EQ(TitleZoneAt(c.X, c.BarLeft, c.BarWidth), c.Zone)
+            << c.X << " on a bar of " << c.BarWidth << " from " << c.BarLeft;
 }
 
 TEST(ProgressPacing, DrawsWidthChangesOncePerRefreshAndAFewTimesASecond)

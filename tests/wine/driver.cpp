@@ -506,7 +506,8 @@ static void ScenarioNoSpace(const Options &o)
 // Enter in the destination field presses INSTALL without the field losing
 // the focus: the trailing backslash reaches the installation (the script
 // reads it in the log). The success box then takes the focus, so the space
-// check runs at that moment.
+// check runs at that moment: it drops the backslash but leaves the run's
+// result in the status.
 static void ScenarioEnter(const Options &o)
 {
     Session s;
@@ -525,10 +526,13 @@ static void ScenarioEnter(const Options &o)
                 WaitFocus(s, field, true);
             }
             SendKey(VK_RETURN);
-            if (FollowInstall(s, o, NO_QUESTION, none, "Ok"))
+            if (FollowInstall(s, o, NO_QUESTION, none, "Successfully installed!")) {
                 CheckControlText(s, IDC_DESTINATION,
                                  "the success box took the focus: the field lost its backslash",
                                  o.Dest);
+                CheckControlText(s, IDC_STATUS, "the status keeps the result after the box",
+                                 "Successfully installed!");
+            }
         }
     }
     CloseInstaller(&s);

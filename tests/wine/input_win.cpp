@@ -144,13 +144,26 @@ bool BringToFront(const Session &s)
 
 bool SendKey(WORD key)
 {
-    INPUT input[2];
+    return SendChord(0, key);
+}
+
+bool SendChord(WORD modifier, WORD key)
+{
+    INPUT input[4];
+    UINT count = 0;
     memset(input, 0, sizeof input);
-    input[0].type = INPUT_KEYBOARD;
-    input[0].ki.wVk = key;
-    input[1] = input[0];
-    input[1].ki.dwFlags = KEYEVENTF_KEYUP;
-    return SendInput(2, input, sizeof input[0]) == 2;
+    for (UINT i = 0; i < 4; i++)
+        input[i].type = INPUT_KEYBOARD;
+    if (modifier)
+        input[count++].ki.wVk = modifier;
+    input[count++].ki.wVk = key;
+    input[count].ki.wVk = key;
+    input[count++].ki.dwFlags = KEYEVENTF_KEYUP;
+    if (modifier) {
+        input[count].ki.wVk = modifier;
+        input[count++].ki.dwFlags = KEYEVENTF_KEYUP;
+    }
+    return SendInput(count, input, sizeof input[0]) == count;
 }
 
 void MouseButton(DWORD flag)

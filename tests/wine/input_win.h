@@ -82,6 +82,8 @@ bool BringToFront(const Session &s);
 
 // A press and release of KEY; false when not both went into the input.
 bool SendKey(WORD key);
+// The same with MODIFIER (VK_MENU for Alt, VK_SHIFT) held around it.
+bool SendChord(WORD modifier, WORD key);
 
 // The left button goes down or up wherever the cursor is.
 void MouseButton(DWORD flag);
