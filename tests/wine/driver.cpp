@@ -880,9 +880,9 @@ static void CloseViewer(const Session &s, HWND viewer, bool enter)
     Check(enabled, "the installer's window takes input again", "still disabled");
 }
 
-// "Read NFO" clicked with the mouse. With release notes: Escape leaves the
-// viewer open and a click on OK closes it; without: Enter closes the empty
-// viewer through its default button.
+// "Read NFO" clicked with the mouse. With release notes a click on OK
+// closes the viewer; without, Enter closes the empty viewer through its
+// default button.
 static void ScenarioViewer(const Options &o)
 {
     static char expected[8192];
@@ -912,21 +912,8 @@ static void ScenarioViewer(const Options &o)
                   client.right, client.bottom);
             CheckViewerText(viewer, expected, expectedLength);
             Pause(o, "viewer");
-            if (expectedLength) {
-                // The key must reach the viewer, and the viewer must show
-                // that it has handled it, before its staying open means
-                // anything.
-                bool inFront = GetForegroundWindow() == viewer;
-                bool handled = inFront && SendKey(VK_ESCAPE) && ProveHandled(viewer);
-                bool open = IsWindow(viewer) && IsWindowVisible(viewer);
-                if (Check(handled && open, "Escape leaves the viewer open", "%s",
-                          !inFront ? "the viewer is not in front to take the key"
-                          : !open  ? "it closed"
-                                   : "the viewer did not show that it took the key"))
-                    CloseViewer(s, viewer, false);
-            } else {
-                CloseViewer(s, viewer, true);
-            }
+            // Escape, which closes it too, is in the keyboard tables.
+            CloseViewer(s, viewer, expectedLength == 0);
         }
     }
     CloseInstaller(&s);
