@@ -299,6 +299,10 @@ static int InstallEntry(HANDLE archive, const struct RARHeaderDataEx *header,
     // Named before the library writes anything of it: a run killed from
     // here on leaves it removable.
     JournalEntry(name, IsDirectoryEntry(header->Flags, header->FileAttr));
+    // The library makes the entry's folders before it writes the entry: a
+    // run that fails inside it (a volume prompt cancelled) made them too.
+    if (!RecordParentFolders(name))
+        return FailWith(outcome, "Not enough memory");
 
     int result = Unrar.ProcessFileW(archive, RAR_EXTRACT, destination, NULL);
     if (result != 0)

@@ -3,6 +3,7 @@
 // must never leave a half-made release behind.
 #include <gtest/gtest.h>
 
+#include <stdlib.h>
 #include <string.h>
 
 #include <algorithm>
@@ -12,6 +13,7 @@
 #include "common/formats.h"
 #include "common/profile.h"
 #include "common/unrar_api.h"
+#include "common/version.h"
 #include "startup/settings.h"
 #include "tests/unit/test_support.h"
 
@@ -440,6 +442,72 @@ TEST_F(KvetpackTest, DocumentShowsTheHelpWordForWord)
     size_t close = doc.find("\n```\n", open + 1);
     ASSERT_NE(close, std::string::npos);
     EXPECT_EQ(doc.substr(start, close + 1 - start), help);
+}
+
+// Two copies of one content, their files made in opposite orders and given
+// the same times, packed at different moments: the same releases, byte for
+// byte. The copies lie on tmpfs where there is one, which lists a folder
+// newest first, so that the two list their folders in different orders.
+TEST_F(KvetpackTest, SameContentGivesTheSameRelease)
+{
+    std::string tmpdir = getenv("TMPDIR") ? getenv("TMPDIR") : "";
+    if (Exists("/dev/shm/."))
+        setenv("TMPDIR", "/dev/shm", 1);
+    ScratchDir copies;
+    if (tmpdir.empty())
+        unsetenv("TMPDIR");
+    else
+        setenv("TMPDIR", tmpdir.c_str(), 1);
+
+    const std::vector<std::pair<std::string, std::string>> entries = {
+        {"empty/", ""},          {"data/", ""},
+        {"data/a.bin", NoiseBytes(150000, 3)},
+        {"data/b.txt", std::string(120000, 'b')},
+        {"data/c.txt", "c\r\n"}, {"readme.txt", "Read me.\r\n"},
+        {".hidden", "x"},
+    };
+    for (const char *copy : {"one", "two"}) {
+        std::string root = copies / copy;
+        MakeDirs(root);
+        bool reversed = std::string(copy) == "two";
+        for (size_t i = 0; i < entries.size(); i++) {
+            const auto &entry = entries[reversed ? entries.size() - 1 - i : i];
+            if (entry.first.back() == '/')
+                MakeDirs(root + "/" + entry.first);
+            else {
+                MakeDirs(root + "/data");
+                WriteFile(root + "/" + entry.first, entry.second);
+            }
+        }
+        ASSERT_EQ(Shell("find " + Quote(root) + " -exec touch -d @1600000000 {} +"), 0);
+        Content = root;
+        Output = Scratch / (std::string("release-") + copy);
+        ASSERT_EQ(Pack({"--volume-size", "100k", "--nfo", Scratch / "notes.nfo"}), 0) << Errors;
+    }
+
+    std::vector<std::string> files = ListTree(Scratch / "release-one");
+    ASSERT_EQ(files, ListTree(Scratch / "release-two"));
+    ASSERT_TRUE(std::count(files.begin(), files.end(), "KVET_Test.part2.rar"));
+    for (const std::string &file : files)
+        EXPECT_TRUE(ReadFile(Scratch / "release-one/" + file) ==
+                    ReadFile(Scratch / "release-two/" + file))
+            << file << " differs";
+}
+
+// One version for the packager, the installer's version information (the
+// same header) and the README.
+TEST_F(KvetpackTest, VersionIsTheReadmes)
+{
+    ASSERT_EQ(Shell(Quote(KVETPACK_PATH) + " --version >" + Quote(Scratch / "version")), 0);
+    EXPECT_EQ(ReadFile(Scratch / "version"), "kvetpack " KVET_VERSION_TEXT "\n");
+
+    const std::string sentence = "This is KVET version ";
+    std::string readme = ReadFile(KVET_README_PATH);
+    size_t at = readme.find(sentence);
+    ASSERT_NE(at, std::string::npos) << "no \"" << sentence << "\" in the README";
+    at += sentence.size();
+    std::string version = readme.substr(at, readme.find_first_of(" ,\n", at) - at);
+    EXPECT_EQ(version, KVET_VERSION_TEXT ".");
 }
 
 } // namespace

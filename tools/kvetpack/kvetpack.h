@@ -76,8 +76,11 @@ std::string ArchiveBaseFromName(const std::string &name);
 int WalkContent(const std::string &root, std::vector<ContentEntry> *entries);
 
 // rar and its volumes (rar.cpp).
+// Archives the content's entries, named one a line in the scratch file
+// listPath (removed again), in their order.
 int RunRar(const PackOptions &options, const std::string &contentDir,
-           const std::string &archivePath);
+           const std::vector<ContentEntry> &content, const std::string &archivePath,
+           const std::string &listPath);
 // The volumes rar wrote into the folder, first volume first; needs the
 // library bound.
 int FindVolumes(const std::string &folder, const std::string &base,

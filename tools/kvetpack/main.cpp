@@ -14,6 +14,7 @@
 #include <string.h>
 #include <sys/stat.h>
 
+#include "common/version.h"
 #include "startup/unrar_binding.h"
 #include "tools/kvetpack/kvetpack.h"
 
@@ -23,7 +24,8 @@ static const char USAGE[] =
     "Usage: kvetpack --content DIR --name NAME --destination PATH --output OUTDIR\n"
     "                [--volume-size SIZE] [--nfo FILE] [--midi FILE] [--reg FILE]\n"
     "                [--installer DIR] [--archive BASE] [--rar PROGRAM]\n"
-    "                [--force] [--quiet] [--raw-setting KEY=VALUE]...\n";
+    "                [--force] [--quiet] [--raw-setting KEY=VALUE]...\n"
+    "       kvetpack --help | --version\n";
 
 static const char HELP[] =
     "Builds a complete KVET release directory from a folder of content.\n"
@@ -64,6 +66,7 @@ static const char HELP[] =
     "                       complete and checked.\n"
     "  --quiet              no progress output from rar.\n"
     "  --help               this text.\n"
+    "  --version            the version of KVET this kvetpack belongs to.\n"
     "\n"
     "For tests of the installer only:\n"
     "  --raw-setting KEY=VALUE\n"
@@ -140,7 +143,7 @@ static int AddRawSetting(const std::string &text, PackOptions *options)
     return 1;
 }
 
-// Returns 1 to go on, 0 after a usage error, -1 after --help.
+// Returns 1 to go on, 0 after a usage error, -1 after --help or --version.
 static int ParseOptions(int argc, char **argv, PackOptions *options)
 {
     std::string volumeSize, raw;
@@ -168,6 +171,10 @@ static int ParseOptions(int argc, char **argv, PackOptions *options)
             fputs(USAGE, stdout);
             fputs("\n", stdout);
             fputs(HELP, stdout);
+            return -1;
+        }
+        if (argument == "--version") {
+            printf("kvetpack %s\n", KVET_VERSION_TEXT);
             return -1;
         }
         if (argument == "--force") {

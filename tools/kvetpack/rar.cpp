@@ -7,21 +7,28 @@
 #include <unistd.h>
 
 #include "common/unrar_api.h"
+#include "platform/platform.h"
 #include "tools/kvetpack/kvetpack.h"
 
-int RunRar(const PackOptions &options, const std::string &contentDir,
-           const std::string &archivePath)
+// Runs rar, its input names written to listPath and removed again.
+static int RunRarOn(const PackOptions &options, const std::string &contentDir,
+                    const std::string &archivePath, const std::string &listPath)
 {
-    // -cfg- keeps the packager's rar configuration and RAR variable out.
-    std::vector<std::string> arguments = {options.RarProgram, "a", "-r", "-y", "-cfg-"};
+    // Same content and settings, same bytes:
+    //  -cfg-  keeps the packager's rar configuration and RAR variable out;
+    //  -mt4   rar splits the work among its threads and what it writes
+    //         depends on how many there are (by default one per processor);
+    //  no -r  the list names every file and folder, in sorted order: rar's
+    //         own walk would take the order the file system lists a folder
+    //         in (tmpfs lists the newest first), which two copies of the
+    //         same content need not share.
+    std::vector<std::string> arguments = {options.RarProgram, "a", "-y", "-cfg-", "-mt4"};
     arguments.push_back(options.Quiet ? "-idq" : "-idc");
     if (options.VolumeSize)
         arguments.push_back(Format("-v%llub", options.VolumeSize));
     arguments.push_back("--");
     arguments.push_back(archivePath);
-    // rar's own wildcard, run inside the folder: relative names, hidden
-    // files included.
-    arguments.push_back("*");
+    arguments.push_back("@" + listPath);
 
     std::vector<char *> argv;
     for (std::string &argument : arguments)
@@ -59,6 +66,22 @@ int RunRar(const PackOptions &options, const std::string &contentDir,
                       WIFSIGNALED(status) ? WTERMSIG(status) : 0);
     }
     return 1;
+}
+
+int RunRar(const PackOptions &options, const std::string &contentDir,
+           const std::vector<ContentEntry> &content, const std::string &archivePath,
+           const std::string &listPath)
+{
+    // Relative names, as rar runs inside the content folder; the walk
+    // sorted them.
+    std::string list;
+    for (const ContentEntry &entry : content)
+        list += entry.Name + "\n";
+    if (!PlatformWriteWholeFile(listPath.c_str(), list.data(), list.size()))
+        return Refuse("cannot write the list of names %s", listPath.c_str());
+    int ran = RunRarOn(options, contentDir, archivePath, listPath);
+    unlink(listPath.c_str());
+    return ran;
 }
 
 // Opens the volume only to read its flags: *first says whether the library

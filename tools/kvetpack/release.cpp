@@ -247,7 +247,8 @@ int BuildRelease(const PackOptions &options, ReleaseSettings *settings,
     const std::string &shortest = settings->Plain[SETTING_RAR_FILE];
     std::string base = shortest.substr(0, shortest.size() - 4);
     // Named with its extension, so that rar adds none of its own.
-    if (!RunRar(options, contentDir, partial + "/" + base + ".rar"))
+    if (!RunRar(options, contentDir, content, partial + "/" + base + ".rar",
+                partial + "/.kvetpack-names"))
         return 0;
     if (!FindVolumes(partial, base, &summary->Volumes))
         return 0;
