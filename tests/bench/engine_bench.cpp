@@ -15,6 +15,7 @@
 #include "startup/startup.h"
 #include "install/extract.h"
 #include "install/install_log.h"
+#include "install/store.h"
 #include "install/uninstall.h"
 #include "startup/unrar_binding.h"
 #include "tests/null_host.h"
@@ -83,12 +84,14 @@ int main(int argc, char **argv)
 {
     if (!ReserveEntryTables())
         return 1;
+    // The store of the runs measured: beside them unless one is given.
+    setenv("LOCALAPPDATA", "bench-localappdata", 0);
     CopyText(SourceDir, sizeof SourceDir, ".");
-    PrepareLogPlaces();
+    PrepareStore();
     if (argc == 4 && strcmp(argv[1], "install") == 0)
         return Install(argv[2], argv[3]);
     if (argc == 4 && strcmp(argv[1], "log") == 0) {
-        if (!CopyText(SourceDir, sizeof SourceDir, argv[3]) || !PrepareLogPlaces())
+        if (!CopyText(SourceDir, sizeof SourceDir, argv[3]) || !PrepareStore())
             return 1;
         return LogCycle(atol(argv[2]), argv[3]);
     }
