@@ -22,6 +22,13 @@
 #include "ui/side_windows_win.h"
 #include "ui/title_bar_win.h"
 
+// While another run holds this release or the destination last tried,
+// INSTALL and Uninstall stay disabled; the timer looks again.
+#define TIMER_BUSY 2
+#define BUSY_POLL_MILLISECONDS 500
+static BOOL OtherRunBusy = FALSE;
+static char BusyDestination[KVET_TEXT_SIZE];
+
 // The last space check's verdict: INSTALL is enabled while it holds and
 // the destination field names a folder.
 static BOOL SpaceEnough = TRUE;
@@ -100,13 +107,6 @@ static void CheckDestinationSpace(HWND window)
     UpdateInstallButton(window);
     EnableWindow(GetDlgItem(window, IDC_FREE), enough);
 }
-
-// While another run holds this release or the destination last tried,
-// INSTALL and Uninstall stay disabled; the timer looks again.
-#define TIMER_BUSY 2
-#define BUSY_POLL_MILLISECONDS 500
-static BOOL OtherRunBusy = FALSE;
-static char BusyDestination[KVET_TEXT_SIZE];
 
 // Uninstall is offered exactly when the store holds a record to act on.
 static void OfferUninstall(HWND window)
