@@ -163,6 +163,10 @@ void *LockRun(const char *destination, int *held)
     char path[KVET_PATH_SIZE];
     RunLocks *locks = (RunLocks *)calloc(1, sizeof *locks);
     *held = 0;
+    // Uninstall removes the release's folder once it holds nothing; a run
+    // later in the same session takes its lock there all the same.
+    if (StoreFolder[0])
+        PlatformCreateFoldersFor(LogPath);
     if (!locks || !StoreFolder[0] || !JoinPath(path, sizeof path, StoreFolder, STORE_LOCK_NAME) ||
         !(locks->Release = PlatformTryLock(path, held))) {
         free(locks);
