@@ -98,8 +98,8 @@ TEST_F(Store, TheReleasesLogIsOnlyACopy)
     // Nothing of the installation is left in the store.
     EXPECT_FALSE(Exists(Folder()));
 
+    // Installed again in the same session, the store's folder made anew.
     ASSERT_EQ(unlink(ReleaseLogPath), 0);
-    UseRelease(Release);
     ASSERT_EQ(Install("set.rar").Result, INSTALL_DONE);
     EXPECT_EQ(RunUninstall().Result, UNINSTALL_DONE);
     EXPECT_FALSE(Exists(ReleaseLogPath));
