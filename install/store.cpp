@@ -167,13 +167,8 @@ void *LockRun(const char *destination, int *held)
     // later in the same session takes its lock there all the same.
     if (StoreFolder[0])
         PlatformCreateFoldersFor(LogPath);
-    if (!locks || !StoreFolder[0] || !JoinPath(path, sizeof path, StoreFolder, STORE_LOCK_NAME)) {
-        free(locks);
-        return NULL;
-    }
-    // An Uninstall that removed everything took the release's folder along.
-    PlatformCreateFoldersFor(path);
-    if (!(locks->Release = PlatformTryLock(path, held))) {
+    if (!locks || !StoreFolder[0] || !JoinPath(path, sizeof path, StoreFolder, STORE_LOCK_NAME) ||
+        !(locks->Release = PlatformTryLock(path, held))) {
         free(locks);
         return NULL;
     }
