@@ -13,12 +13,28 @@
 #define UNRAR_LIBRARY_NAME "unrar.dll"
 #define INSTALLER_PROGRAM_NAME "kvet.exe"
 #define DEFAULT_NFO_NAME "Mirvel.nfo"
-// Where a release's log goes when its directory takes no file: this folder
-// under the user's local application data, the file named by the hex
-// SHA-256 of the release directory's full path, case-folded.
+// KVET's own folder under the user's local application data. Its store
+// holds one folder per installed release, named by the release's identity
+// (hex SHA-256 of its settings file and of its first volume's size and
+// first bytes): the record of the installation (the log's format, plus the
+// release it came from), the run's journal while one goes, and the lock a
+// run holds. A release whose first volume is gone is found through the
+// file under releases named by its settings' digest.
 #define PROGRAM_DATA_FOLDER "KVET"
-#define FALLBACK_LOG_FOLDER "logs"
-#define FALLBACK_LOG_EXTENSION ".log"
+#define STORE_FOLDER "installs"
+#define STORE_RELEASES_FOLDER "releases"
+#define STORE_LOCKS_FOLDER "locks"
+#define STORE_RECORD_NAME "Install.log"
+#define STORE_JOURNAL_NAME "Install.journal"
+#define STORE_LOCK_NAME "run.lock"
+// How much of the first volume names the release: its archive header and
+// the headers of the first entries.
+#define RELEASE_IDENTITY_HEAD 65536
+// Where the previous version put a release's log when its directory took
+// no file: this folder, the file named by the hex SHA-256 of the release
+// directory's full path, case-folded. Read once, to move it into the store.
+#define OLD_FALLBACK_LOG_FOLDER "logs"
+#define OLD_FALLBACK_LOG_EXTENSION ".log"
 
 // Install.log: a profile file of three sections, each of keys "0", "1",
 // ...: the files extracted, the folders (the one extracted last first),
@@ -27,13 +43,14 @@
 #define LOG_SECTION_DIRS "Dirs"
 #define LOG_SECTION_BASE_DIR "BaseDir"
 #define LOG_BASE_DIR_KEY "0"
+// The store's record adds the release it came from.
+#define LOG_SECTION_RELEASE "Release"
+#define LOG_RELEASE_FOLDER_KEY "Folder"
+#define LOG_RELEASE_NAME_KEY "Name"
 
-// The journal of a run in progress: beside where its log goes, under the
-// log's name with this extension instead of the log's. Lines end in CR LF.
-// The first is the run's id in hex, the second the destination; then one
-// line per entry, named before it is extracted. A record of the log's kind
-// vouches for the first two lines.
-#define JOURNAL_EXTENSION ".journal"
+// The journal of a run in progress, in the release's folder of the store.
+// Lines end in CR LF. The first is the run's id in hex, the second the
+// destination; then one line per entry, named before it is extracted.
 #define JOURNAL_ID_BYTES 16
 #define JOURNAL_DESTINATION_TAG "BaseDir="
 #define JOURNAL_FILE_TAG "File="

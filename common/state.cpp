@@ -8,7 +8,7 @@ char SourceDir[KVET_TEXT_SIZE];
 char SettingsPath[KVET_PATH_SIZE];
 char LogPath[KVET_PATH_SIZE];
 char ReleaseLogPath[KVET_PATH_SIZE];
-char FallbackLogPath[KVET_PATH_SIZE];
+char StoreFolder[KVET_PATH_SIZE];
 char StatusText[KVET_STATUS_SIZE];
 EntryTable DirTable;
 EntryTable FileTable;

@@ -40,13 +40,12 @@ struct EntryTable {
 extern SetupSettingsRecord SetupSettings;
 extern char SourceDir[KVET_TEXT_SIZE];
 extern char SettingsPath[KVET_PATH_SIZE];
-// The log the program acts on: the one found, or where a run writes. It is
-// one of the release's two places for its log: the release directory, or,
-// where that takes no file (a disc, a read-only share), a file named after
-// the release directory in the user's local application data.
+// The release's folder in the store (install/store.h), its record there
+// (the log the program acts on), and the person's readable copy of that
+// record in the release directory.
+extern char StoreFolder[KVET_PATH_SIZE];
 extern char LogPath[KVET_PATH_SIZE];
 extern char ReleaseLogPath[KVET_PATH_SIZE];
-extern char FallbackLogPath[KVET_PATH_SIZE];
 extern char StatusText[KVET_STATUS_SIZE];
 extern EntryTable DirTable;
 extern EntryTable FileTable;

@@ -82,7 +82,11 @@ void CheckDestination(const char *typed, long neededMegabytes, DestinationCheck 
     }
     DestinationDriveRoot(check->Folder, check->Root);
     check->FreeMegabytes = ComputeFreeMegabytes(check->Root);
-    if (FolderIsProtected(check->Folder, NULL, 0)) {
+    if (!PlatformRootExists(check->Root)) {
+        check->Verdict = DESTINATION_NO_DRIVE;
+        FormatText(check->Text, sizeof check->Text, "The destination's drive does not exist: %s",
+                   check->Root);
+    } else if (FolderIsProtected(check->Folder, NULL, 0)) {
         check->Verdict = DESTINATION_PROTECTED;
         FormatText(check->Text, sizeof check->Text,
                    "Choose a folder of its own: %s cannot be uninstalled safely", check->Folder);

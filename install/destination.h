@@ -28,6 +28,7 @@ DestinationResult NormalizeDestination(const char *typed, char *out, size_t size
 enum DestinationVerdict {
     DESTINATION_USABLE,
     DESTINATION_NO_FOLDER, // empty, or too long (Normalized says which)
+    DESTINATION_NO_DRIVE,  // on a drive or share that does not exist
     DESTINATION_PROTECTED, // a folder Uninstall could not empty safely
     DESTINATION_NO_SPACE,  // its drive or share has less room than needed
 };
@@ -43,7 +44,8 @@ struct DestinationCheck {
 
 // Normalises the typed destination, measures the free space at the root of
 // the folder it names (so a path rooted on the current drive is measured
-// there), and refuses a protected folder, then one without room.
+// there), and refuses a folder on a drive that does not exist, then a
+// protected folder, then one without room.
 void CheckDestination(const char *typed, long neededMegabytes, DestinationCheck *check);
 
 #endif

@@ -15,6 +15,7 @@
 #include "install/entry_paths.h"
 #include "install/install_log.h"
 #include "install/journal.h"
+#include "install/store.h"
 #include "platform/codepage.h"
 #include "platform/platform.h"
 
@@ -175,10 +176,9 @@ static InstallOutcome EndRun(HANDLE archive, InstallOutcome *outcome)
         Unrar.CloseArchive(archive);
     ForgetVolumes();
     RunHost->SetWaitCursor(RunHost->Window, 0);
-    int logged = !ExtractedAnything() || WriteInstallLog(RunRequest->Destination);
-    EndJournal(logged);
-    if (outcome->Result == INSTALL_DONE && !logged)
-        outcome->Result = INSTALL_DONE_WITHOUT_LOG;
+    // Where the record cannot be written the journal stays: the next start
+    // makes the record from it.
+    EndJournal(!ExtractedAnything() || WriteInstallLog(RunRequest->Destination));
     outcome->FilesInstalled = FilesInstalled;
     return *outcome;
 }
@@ -297,8 +297,15 @@ static int InstallEntry(HANDLE archive, const struct RARHeaderDataEx *header,
     }
 
     // Named before the library writes anything of it: a run killed from
-    // here on leaves it removable.
-    JournalEntry(name, IsDirectoryEntry(header->Flags, header->FileAttr));
+    // here on leaves it removable. What cannot be named is not written.
+    if (!JournalEntry(name, IsDirectoryEntry(header->Flags, header->FileAttr))) {
+        outcome->Result = INSTALL_NO_RECORD;
+        FormatText(outcome->Text, sizeof outcome->Text,
+                   "No record of the installation could be kept: nothing more was installed "
+                   "(the journal in %s could not grow)",
+                   StoreFolder);
+        return 0;
+    }
     // The library makes the entry's folders before it writes the entry: a
     // run that fails inside it (a volume prompt cancelled) made them too.
     if (!RecordParentFolders(name))
@@ -354,7 +361,7 @@ static void ImportRegistry(const InstallRequest *request, InstallOutcome *outcom
     }
 }
 
-InstallOutcome RunInstall(const Host *host, const InstallRequest *request)
+static InstallOutcome RunLocked(const Host *host, const InstallRequest *request)
 {
     struct RAROpenArchiveData open;
     struct RARHeaderDataEx header;
@@ -369,10 +376,19 @@ InstallOutcome RunInstall(const Host *host, const InstallRequest *request)
     RunRequest = request;
     FilesInstalled = 0;
     host->SetWaitCursor(host->Window, 1);
-    StartEntryTables();
     ShowStatus("Installing");
-    ChooseLogPlace();
-    StartJournal(request->Destination);
+    // Without a journal a killed run could not be removed: nothing goes.
+    if (!StartJournal(request->Destination)) {
+        host->SetWaitCursor(host->Window, 0);
+        outcome.Result = INSTALL_NO_RECORD;
+        FormatText(outcome.Text, sizeof outcome.Text,
+                   "No record of the installation could be kept: nothing was installed (no "
+                   "journal can be made in %s)",
+                   StoreFolder[0] ? StoreFolder : "the user's local application data");
+        return outcome;
+    }
+    RememberRelease();
+    StartEntryTables();
 
     // The library takes writable texts; it changes neither. The destination
     // goes to its wide call, which no OEM conversion stands in front of.
@@ -437,5 +453,28 @@ InstallOutcome RunInstall(const Host *host, const InstallRequest *request)
         PlatformDeleteFile(LastArchive);
     if (request->RegistryCommand[0])
         ImportRegistry(request, &outcome);
+    return outcome;
+}
+
+InstallOutcome RunInstall(const Host *host, const InstallRequest *request)
+{
+    int held;
+    void *locks = LockRun(request->Destination, &held);
+    if (!locks) {
+        InstallOutcome outcome;
+        memset(&outcome, 0, sizeof outcome);
+        outcome.Result = held ? INSTALL_BUSY : INSTALL_NO_RECORD;
+        outcome.FilesExpected = request->ExpectedFileCount;
+        if (held)
+            CopyText(outcome.Text, sizeof outcome.Text, ANOTHER_RUN_MESSAGE);
+        else
+            FormatText(outcome.Text, sizeof outcome.Text,
+                       "No record of the installation could be kept: nothing was installed "
+                       "(the installer's store in the user's local application data cannot be "
+                       "used)");
+        return outcome;
+    }
+    InstallOutcome outcome = RunLocked(host, request);
+    UnlockRun(locks);
     return outcome;
 }

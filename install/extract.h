@@ -28,14 +28,16 @@ struct InstallRequest {
 int MakeInstallRequest(const char *destination, int deleteArchives, InstallRequest *request);
 
 enum InstallResult {
-    INSTALL_FAILED,           // the text says why
-    INSTALL_CANCELLED,        // by the person, at the volume prompt
-    INSTALL_DONE,             // the whole set, its log written
-    INSTALL_DONE_WITHOUT_LOG, // the whole set, but no place took its log
+    INSTALL_FAILED,    // the text says why
+    INSTALL_CANCELLED, // by the person, at the volume prompt
+    INSTALL_DONE,      // the whole set, recorded in the store
+    INSTALL_NO_RECORD, // the store took no record: nothing (more) was extracted
+    INSTALL_BUSY,      // another run holds the release or the destination: nothing done
 };
 
-// How a run ended. Whatever ended it, the log of what was extracted has
-// been written where one could be.
+// How a run ended. Whatever ended it, what was extracted is recorded in
+// the store: in its record, or, where that could not be written, in the
+// run's journal, which the next start makes the record.
 struct InstallOutcome {
     InstallResult Result;
     long FilesInstalled;

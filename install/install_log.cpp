@@ -8,7 +8,7 @@
 #include "common/state.h"
 #include "common/text.h"
 #include "install/entry_tables.h"
-#include "install/trust.h"
+#include "install/store.h"
 #include "platform/platform.h"
 
 // A growing text buffer for the log.
@@ -46,9 +46,8 @@ static void AppendText(LogText *log, const char *text)
 
 // A value that would lose a blank or its quotes to the reader is written
 // inside one more pair of double quotes, which the reader removes again.
-static void AppendEntry(LogText *log, long key, const char *value)
+static void AppendKey(LogText *log, const char *key, const char *value)
 {
-    char number[24];
     size_t length = strlen(value), where;
     ProfileValueChange change = ProfileValueChangeOf(value, length, &where);
     if (change == PROFILE_VALUE_ENDS_EARLY) {
@@ -56,8 +55,8 @@ static void AppendEntry(LogText *log, long key, const char *value)
         return;
     }
     int quote = change != PROFILE_VALUE_KEPT;
-    FormatText(number, sizeof number, "%ld=", key);
-    AppendText(log, number);
+    AppendText(log, key);
+    AppendText(log, "=");
     if (quote)
         AppendText(log, "\"");
     Append(log, value, length);
@@ -66,22 +65,42 @@ static void AppendEntry(LogText *log, long key, const char *value)
     AppendText(log, "\r\n");
 }
 
-int FormatInstallLog(const char *destination, char **text, size_t *size)
+static void AppendEntry(LogText *log, long key, const char *value)
+{
+    char number[24];
+    FormatText(number, sizeof number, "%ld", key);
+    AppendKey(log, number, value);
+}
+
+static void AppendSection(LogText *log, const char *name)
+{
+    AppendText(log, log->Size ? "\r\n[" : "[");
+    AppendText(log, name);
+    AppendText(log, "]\r\n");
+}
+
+// The log text, with the release it came from for the store's record.
+static int FormatLog(const char *destination, int withRelease, char **text, size_t *size)
 {
     LogText log = {NULL, 0, 0, 0};
     AppendText(&log, "");
     if (FileCount > 0) {
-        AppendText(&log, "[" LOG_SECTION_FILES "]\r\n");
+        AppendSection(&log, LOG_SECTION_FILES);
         for (long i = FileCount - 1; i >= 0; i--)
             AppendEntry(&log, i, FileTable.Slots[i]);
     }
     if (DirCount > 0) {
-        AppendText(&log, log.Size ? "\r\n[" LOG_SECTION_DIRS "]\r\n" : "[" LOG_SECTION_DIRS "]\r\n");
+        AppendSection(&log, LOG_SECTION_DIRS);
         for (long j = 0; j < DirCount; j++)
             AppendEntry(&log, j, DirTable.Slots[DirCount - 1 - j]);
     }
-    AppendText(&log, log.Size ? "\r\n[" LOG_SECTION_BASE_DIR "]\r\n" : "[" LOG_SECTION_BASE_DIR "]\r\n");
-    AppendEntry(&log, 0, destination);
+    AppendSection(&log, LOG_SECTION_BASE_DIR);
+    AppendKey(&log, LOG_BASE_DIR_KEY, destination);
+    if (withRelease) {
+        AppendSection(&log, LOG_SECTION_RELEASE);
+        AppendKey(&log, LOG_RELEASE_FOLDER_KEY, SourceDir);
+        AppendKey(&log, LOG_RELEASE_NAME_KEY, SetupSettings.ReleaseName);
+    }
     if (log.Failed) {
         free(log.Data);
         return 0;
@@ -91,93 +110,27 @@ int FormatInstallLog(const char *destination, char **text, size_t *size)
     return 1;
 }
 
-int WriteLogFile(const char *path, const char *destination)
+int FormatInstallLog(const char *destination, char **text, size_t *size)
 {
-    char temporary[KVET_PATH_SIZE + 8];
-    char *text;
-    size_t size;
-    int ok = 0;
-
-    if (FormatInstallLog(destination, &text, &size)) {
-        // The record of these very bytes goes in before they replace the
-        // log: a crash between the two steps leaves either log trusted.
-        if (FormatText(temporary, sizeof temporary, "%s.new", path) &&
-            PlatformWriteWholeFile(temporary, text, size)) {
-            ok = RecordLogBytes(path, text, size) && PlatformReplaceFile(temporary, path);
-            if (!ok) {
-                PlatformDeleteFile(temporary);
-                CheckLogTrust(path); // settles the record on the log that stayed
-            }
-        }
-        free(text);
-    }
-    return ok;
+    return FormatLog(destination, 0, text, size);
 }
 
-// The log of the same release in its other place, if LogPath is one of the
-// two places.
-static const char *OtherLogPlace(void)
+int FindInstallLog(void)
 {
-    if (strcmp(LogPath, ReleaseLogPath) == 0)
-        return FallbackLogPath;
-    if (strcmp(LogPath, FallbackLogPath) == 0)
-        return ReleaseLogPath;
-    return "";
-}
-
-int FindInstallLog(int *untrusted)
-{
-    const char *places[] = {ReleaseLogPath, FallbackLogPath};
-    int found = 0, ignored = 0;
-    for (size_t i = 0; !found && i < sizeof places / sizeof places[0]; i++) {
-        LogTrust trust = places[i][0] ? CheckLogTrust(places[i]) : LOG_ABSENT;
-        if (trust == LOG_TRUSTED)
-            found = CopyText(LogPath, sizeof LogPath, places[i]);
-        ignored |= trust == LOG_UNTRUSTED;
-    }
-    if (untrusted)
-        *untrusted = ignored;
-    return found;
-}
-
-// Whether a log can be written at path: no folder in its way, no log there
-// that is not trusted (never replaced), and a file can be created beside it
-// (the writer's temporary file, removed again).
-static int CanHoldLog(const char *path)
-{
-    char temporary[KVET_PATH_SIZE + 8];
-    if (!path[0] || PlatformIsFolder(path) || CheckLogTrust(path) == LOG_UNTRUSTED ||
-        !FormatText(temporary, sizeof temporary, "%s.new", path) ||
-        !PlatformWriteWholeFile(temporary, "", 0))
-        return 0;
-    PlatformDeleteFile(temporary);
-    return 1;
-}
-
-int ChooseLogPlace(void)
-{
-    if (CanHoldLog(ReleaseLogPath)) {
-        CopyText(LogPath, sizeof LogPath, ReleaseLogPath);
-        return 1;
-    }
-    if (FallbackLogPath[0]) {
-        PlatformCreateFoldersFor(FallbackLogPath);
-        if (CanHoldLog(FallbackLogPath)) {
-            CopyText(LogPath, sizeof LogPath, FallbackLogPath);
-            return 1;
-        }
-    }
-    LogPath[0] = '\0';
-    return 0;
+    return LogPath[0] && PlatformFileReadable(LogPath);
 }
 
 int WriteInstallLog(const char *destination)
 {
-    int ok = LogPath[0] && WriteLogFile(LogPath, destination);
-    // One log per release: the other place's copy is an older installation
-    // this one replaces, when this computer wrote it.
-    const char *other = OtherLogPlace();
-    if (ok && other[0] && CheckLogTrust(other) == LOG_TRUSTED && PlatformDeleteFile(other))
-        ForgetLogRecord(other);
+    char *text;
+    size_t size;
+    if (!FormatLog(destination, 1, &text, &size))
+        return 0;
+    int ok = WriteRecord(text, size);
+    free(text);
+    if (ok && FormatLog(destination, 0, &text, &size)) {
+        WriteReleaseCopy(text, size);
+        free(text);
+    }
     return ok;
 }

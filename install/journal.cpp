@@ -11,7 +11,7 @@
 #include "install/entry_names.h"
 #include "install/entry_paths.h"
 #include "install/install_log.h"
-#include "install/trust.h"
+#include "install/store.h"
 #include "platform/codepage.h"
 #include "platform/platform.h"
 
@@ -22,14 +22,9 @@
 static void *Journal;
 static char JournalPath[KVET_PATH_SIZE];
 
-int JournalPathFor(const char *logPath, char *journal, size_t size)
+static int StoreJournalPath(char *path, size_t size)
 {
-    // Both log names end in an extension; a dot is never a trail byte.
-    const char *dot = strrchr(logPath, '.');
-    if (!dot)
-        return 0;
-    int stem = (int)(dot - logPath);
-    return FormatText(journal, size, "%.*s%s", stem, logPath, JOURNAL_EXTENSION);
+    return StoreFolder[0] && JoinPath(path, size, StoreFolder, STORE_JOURNAL_NAME);
 }
 
 // The lines a record vouches for: the id, then the destination.
@@ -49,22 +44,23 @@ int StartJournal(const char *destination)
     Journal = NULL;
     JournalPath[0] = '\0';
     // A line break would end the destination's line early.
-    if (!LogPath[0] || strchr(destination, '\r') || strchr(destination, '\n') ||
-        !JournalPathFor(LogPath, path, sizeof path) ||
-        !FormatHeader(destination, header, sizeof header))
+    if (strchr(destination, '\r') || strchr(destination, '\n') ||
+        !StoreJournalPath(path, sizeof path) || !FormatHeader(destination, header, sizeof header))
         return 0;
-    // Never a file that is there already: another run's, or one shipped.
+    // The run holds its release's lock: a journal still here is a dead
+    // run's. What it names becomes the record first; one that names
+    // nothing a run writes just goes.
+    if (PlatformFileReadable(path)) {
+        RecoverJournal();
+        PlatformDeleteFile(path);
+    }
     void *journal = PlatformCreateJournal(path, JOURNAL_FLUSH_MILLISECONDS);
     if (!journal)
         return 0;
-    // The file is this run's alone from here: no other run's record can be
-    // in the way of its own.
     size_t length = strlen(header);
-    if (!RecordFreshBytes(path, header, length) ||
-        !PlatformAppendJournal(journal, header, length) || !PlatformFlushJournal(journal)) {
+    if (!PlatformAppendJournal(journal, header, length) || !PlatformFlushJournal(journal)) {
         PlatformCloseJournal(journal);
         PlatformDeleteFile(path);
-        ForgetLogRecord(path);
         return 0;
     }
     Journal = journal;
@@ -72,10 +68,10 @@ int StartJournal(const char *destination)
     return 1;
 }
 
-void JournalEntry(const char *name, int isDirectory)
+int JournalEntry(const char *name, int isDirectory)
 {
     if (!Journal)
-        return;
+        return 0;
     // Put together by hand: this runs for every entry of the set.
     char line[KVET_PATH_SIZE + 16];
     const char *tag = isDirectory ? JOURNAL_DIR_TAG : JOURNAL_FILE_TAG;
@@ -94,6 +90,7 @@ void JournalEntry(const char *name, int isDirectory)
         PlatformCloseJournal(Journal);
         Journal = NULL;
     }
+    return written;
 }
 
 void EndJournal(int logged)
@@ -102,8 +99,8 @@ void EndJournal(int logged)
         return;
     PlatformCloseJournal(Journal);
     Journal = NULL;
-    if (logged && PlatformDeleteFile(JournalPath))
-        ForgetLogRecord(JournalPath);
+    if (logged)
+        PlatformDeleteFile(JournalPath);
     JournalPath[0] = '\0';
 }
 
@@ -150,17 +147,15 @@ static int RecordNamed(const char *name, int isDirectory)
 }
 
 // Reads a journal into the entry tables and its destination. Returns the
-// number of entries, or -1 when the record does not vouch for it or a line
-// is not one a run writes: such a journal is not acted on.
-static long ReadJournal(const char *path, const char *data, size_t size, char *destination,
-                        size_t destinationSize)
+// number of entries, or -1 when a line is not one a run writes: such a
+// journal is not acted on.
+static long ReadJournal(const char *data, size_t size, char *destination, size_t destinationSize)
 {
     const char *at = data, *end = data + size, *line;
     size_t length;
     char name[KVET_PATH_SIZE];
     if (TakeLine(&at, end, &line, &length) != 1 || TakeLine(&at, end, &line, &length) != 1 ||
-        !TaggedValue(line, length, JOURNAL_DESTINATION_TAG, destination, destinationSize) ||
-        CheckLogBytes(path, data, (size_t)(at - data)) != LOG_TRUSTED)
+        !TaggedValue(line, length, JOURNAL_DESTINATION_TAG, destination, destinationSize))
         return -1;
     StartEntryTables();
     long entries = 0;
@@ -176,37 +171,33 @@ static long ReadJournal(const char *path, const char *data, size_t size, char *d
     return taken < 0 ? -1 : entries;
 }
 
-// The journal of the log place logPath, if a dead run left one there.
-static int RecoverJournal(const char *logPath)
+int RecoverJournal(void)
 {
-    char journal[KVET_PATH_SIZE], destination[KVET_TEXT_SIZE], kept[KVET_PATH_SIZE];
+    char journal[KVET_PATH_SIZE], destination[KVET_TEXT_SIZE];
     char *data;
     size_t size;
-    if (!logPath[0] || !JournalPathFor(logPath, journal, sizeof journal) ||
+    if (!StoreJournalPath(journal, sizeof journal) ||
         PlatformReadIdleFile(journal, &data, &size) != IDLE_READ_DONE)
         return 0;
-    long entries = ReadJournal(journal, data, size, destination, sizeof destination);
+    long entries = ReadJournal(data, size, destination, sizeof destination);
     free(data);
     ForgetEntryPaths();
     if (entries < 0)
         return 0;
-    if (entries > 0) {
-        CopyText(kept, sizeof kept, LogPath);
-        CopyText(LogPath, sizeof LogPath, logPath);
-        // Where no log can be written the journal stays for another start.
-        if (!WriteInstallLog(destination)) {
-            CopyText(LogPath, sizeof LogPath, kept);
-            return 0;
-        }
-    }
-    if (PlatformDeleteFile(journal))
-        ForgetLogRecord(journal);
+    // Where no record can be written the journal stays for another start.
+    if (entries > 0 && !WriteInstallLog(destination))
+        return 0;
+    PlatformDeleteFile(journal);
     return entries > 0;
 }
 
 int RecoverJournals(void)
 {
-    int fromRelease = RecoverJournal(ReleaseLogPath);
-    int fromFallback = RecoverJournal(FallbackLogPath);
-    return fromRelease || fromFallback;
+    int held;
+    void *locks = LockRun("", &held);
+    if (!locks)
+        return 0;
+    int recovered = RecoverJournal();
+    UnlockRun(locks);
+    return recovered;
 }

@@ -11,21 +11,18 @@
 #define RECOVERED_RUN_MESSAGE                                                                     \
     "An interrupted installation was found: Uninstall removes what it wrote"
 
-// The journal that goes with the log at logPath: the same name with the
-// journal's extension. Returns 1, or 0 when it does not fit size.
-int JournalPathFor(const char *logPath, char *journal, size_t size);
-
-// Starts the run's journal beside LogPath: a new file held for the whole
-// run, a random id recorded under the user's key, then the destination.
-// Without a LogPath, or when no journal can be made there (one is already
-// there, the record cannot be stored), the run goes on without one.
-// Returns 1 when the run has a journal.
+// Starts the run's journal in the release's folder of the store: a new
+// file held for the whole run, a random id, then the destination. The
+// caller holds the run's locks, so a journal found there is a dead run's:
+// it becomes the record first. Returns 1 when the run has a journal; a run
+// without one extracts nothing.
 int StartJournal(const char *destination);
 
 // Names an entry that is about to be extracted. The line is handed to the
 // system at once; the journal is flushed to the disk every second, from a
-// thread of its own. After a failed write the journal takes no more lines.
-void JournalEntry(const char *name, int isDirectory);
+// thread of its own. Returns 0 when the line could not be written: the
+// journal then takes no more lines, and the entry must not be extracted.
+int JournalEntry(const char *name, int isDirectory);
 
 // Ends the run's journal once its end is settled. When logged, the file and
 // its record go; otherwise (something was extracted and no log could be
@@ -33,11 +30,15 @@ void JournalEntry(const char *name, int isDirectory);
 // from it. Does nothing when the run has no journal.
 void EndJournal(int logged);
 
-// At start-up, for each of the release's two log places: a journal that no
-// live run holds and whose record vouches for it becomes the log there (it
-// replaces an earlier one as a finished run's log would), then goes with
-// its record; one that names no entry just goes. Any other journal is left
-// exactly as it is. Needs the entry tables. Returns 1 when a log was made.
+// The journal a dead run left in the release's folder of the store, when
+// no live run holds it, becomes the record (replacing an earlier one as a
+// finished run's would) and goes; one that names no entry just goes; one
+// holding lines no run writes is left as it is. The caller holds the
+// release's lock. Needs the entry tables. Returns 1 when a record was made.
+int RecoverJournal(void);
+
+// The same at start-up, under the release's lock when no live run holds
+// it. Returns 1 when a record was made.
 int RecoverJournals(void);
 
 #endif

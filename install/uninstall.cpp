@@ -13,7 +13,7 @@
 #include "install/entry_names.h"
 #include "install/install_log.h"
 #include "install/safe_folders.h"
-#include "install/trust.h"
+#include "install/store.h"
 #include "platform/codepage.h"
 #include "platform/platform.h"
 
@@ -161,38 +161,85 @@ static void RemoveFolders(const Profile *log, const char *baseDir, Leftovers *le
     free(folders);
 }
 
-// Parses the log at LogPath from the very bytes that were checked, so that
-// a file changed since start-up, or swapped after the check, is never acted
-// on. Returns 0 for a log this computer did not write; a missing log parses
-// as empty.
-static int LoadTrustedLog(Profile *log)
+// The record as it is now: read once, and acted on from these bytes. A
+// missing record reads as empty.
+static void LoadRecord(Profile *log, char **data, size_t *size)
 {
-    char *data;
-    size_t size;
-    if (!PlatformReadWholeFile(LogPath, &data, &size)) {
-        ProfileParse(log, "", 0);
-        return 1;
+    if (!PlatformReadWholeFile(LogPath, data, size)) {
+        *data = NULL;
+        *size = 0;
     }
-    int trusted = CheckLogBytes(LogPath, data, size) == LOG_TRUSTED;
-    if (trusted)
-        ProfileParse(log, data, size);
-    free(data);
-    return trusted;
+    ProfileParse(log, *data ? *data : "", *size);
+}
+
+// The part of the record the release's copy holds: all but the release it
+// came from, which the store's record adds at its end.
+static size_t CopyLength(const char *data, size_t size)
+{
+    static const char release[] = "\r\n[" LOG_SECTION_RELEASE "]\r\n";
+    for (size_t at = 0; data && at + sizeof release - 1 <= size; at++) {
+        if (memcmp(data + at, release, sizeof release - 1) == 0)
+            return at;
+    }
+    return size;
+}
+
+// Removes what is left of the release's folder in the store once its
+// record is gone: the lock file, then the folder when nothing else is in it.
+static void TidyStore(void)
+{
+    char lock[KVET_PATH_SIZE];
+    if (StoreFolder[0] && JoinPath(lock, sizeof lock, StoreFolder, STORE_LOCK_NAME)) {
+        PlatformDeleteFile(lock);
+        PlatformRemoveDirectory(StoreFolder);
+    }
+}
+
+static UninstallOutcome RunLocked(const Profile *log, const char *baseDir, const char *data,
+                                  size_t size)
+{
+    Leftovers left = {0, "", 1};
+    UninstallOutcome outcome;
+    memset(&outcome, 0, sizeof outcome);
+    // The tables collect what remains, for the rewritten record.
+    StartEntryTables();
+    // Without a destination every name would land under the root of the
+    // current drive: such a record removes nothing but itself.
+    if (baseDir[0]) {
+        RemoveFiles(log, baseDir, &left);
+        RemoveFolders(log, baseDir, &left);
+    }
+    if (left.Failed == 0) {
+        PlatformDeleteFile(LogPath);
+        DeleteReleaseCopy(data, CopyLength(data, size));
+        outcome.Result = UNINSTALL_DONE;
+        CopyText(outcome.Text, sizeof outcome.Text, "Successfully Uninstalled!");
+        return outcome;
+    }
+    // The record keeps only what remains, so that Uninstall can be run
+    // again once the program holding a file is closed. When that record
+    // cannot be made the whole one stays: a retry counts what is gone as
+    // removed.
+    if (left.Listed)
+        WriteInstallLog(baseDir);
+    outcome.Result = UNINSTALL_LEFT_BEHIND;
+    outcome.ItemsLeft = left.Failed;
+    FormatText(outcome.Text, sizeof outcome.Text,
+               "Uninstalled, but %ld items could not be removed; the first: %s", left.Failed,
+               left.First);
+    return outcome;
 }
 
 UninstallOutcome RunUninstall(void)
 {
     Profile log;
     char baseDir[KVET_PATH_SIZE] = "";
-    Leftovers left = {0, "", 1};
+    char *data;
+    size_t size;
     UninstallOutcome outcome;
     memset(&outcome, 0, sizeof outcome);
 
-    if (!LoadTrustedLog(&log)) {
-        outcome.Result = UNINSTALL_UNTRUSTED;
-        CopyText(outcome.Text, sizeof outcome.Text, UNTRUSTED_LOG_MESSAGE);
-        return outcome;
-    }
+    LoadRecord(&log, &data, &size);
     const ProfileKey *base = ProfileFindKey(&log, LOG_SECTION_BASE_DIR, LOG_BASE_DIR_KEY);
     if (base) {
         size_t length;
@@ -203,41 +250,26 @@ UninstallOutcome RunUninstall(void)
         }
     }
     // A BaseDir that is a root or a folder of the system's or the user's
-    // own is refused whole, however the log came to name it.
+    // own is refused whole, however the record came to name it.
     char why[128];
+    int held = 0;
+    void *locks = NULL;
     if (baseDir[0] && FolderIsProtected(baseDir, why, sizeof why)) {
-        ProfileFree(&log);
         outcome.Result = UNINSTALL_REFUSED;
         FormatText(outcome.Text, sizeof outcome.Text,
                    "Nothing was uninstalled: the log's folder %s is %s", baseDir, why);
-        return outcome;
-    }
-    // The tables collect what remains, for the rewritten log.
-    StartEntryTables();
-    // Without a destination every name would land under the root of the
-    // current drive: such a log removes nothing but itself.
-    if (baseDir[0]) {
-        RemoveFiles(&log, baseDir, &left);
-        RemoveFolders(&log, baseDir, &left);
+    } else if (!(locks = LockRun(baseDir, &held))) {
+        outcome.Result = UNINSTALL_BUSY;
+        CopyText(outcome.Text, sizeof outcome.Text,
+                 held ? ANOTHER_RUN_MESSAGE
+                      : "Nothing was uninstalled: the installer's store cannot be used");
+    } else {
+        outcome = RunLocked(&log, baseDir, data, size);
+        UnlockRun(locks);
+        if (outcome.Result == UNINSTALL_DONE)
+            TidyStore();
     }
     ProfileFree(&log);
-
-    if (left.Failed == 0) {
-        if (PlatformDeleteFile(LogPath))
-            ForgetLogRecord(LogPath);
-        outcome.Result = UNINSTALL_DONE;
-        CopyText(outcome.Text, sizeof outcome.Text, "Successfully Uninstalled!");
-        return outcome;
-    }
-    // The log keeps only what remains, so that Uninstall can be run again
-    // once the program holding a file is closed. When that log cannot be
-    // made the whole one stays: a retry counts what is gone as removed.
-    if (left.Listed)
-        WriteLogFile(LogPath, baseDir);
-    outcome.Result = UNINSTALL_LEFT_BEHIND;
-    outcome.ItemsLeft = left.Failed;
-    FormatText(outcome.Text, sizeof outcome.Text,
-               "Uninstalled, but %ld items could not be removed; the first: %s", left.Failed,
-               left.First);
+    free(data);
     return outcome;
 }

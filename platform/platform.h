@@ -31,6 +31,22 @@ int PlatformReadWholeFile(const char *path, char **data, size_t *size);
 // Writes data to path (created or truncated). Returns 1 on success.
 int PlatformWriteWholeFile(const char *path, const char *data, size_t size);
 
+// Creates path as a new file holding data: never a file, folder or link
+// that is there already, so that nothing planted under the name can
+// redirect the write. Returns 1 on success.
+int PlatformWriteNewFile(const char *path, const char *data, size_t size);
+
+// Reads up to size bytes from the start of a file and tells its whole
+// size. Returns 1 on success.
+int PlatformReadFileHead(const char *path, void *buffer, size_t size, size_t *got,
+                         unsigned long long *fileSize);
+
+// A lock of one run: the file at path (created when missing) held open by
+// this process alone until it is released. NULL when another live process
+// holds it, or it cannot be opened; *held tells which.
+void *PlatformTryLock(const char *path, int *held);
+void PlatformReleaseLock(void *lock);
+
 // Moves from over to, replacing to in one step. Returns 1 on success.
 int PlatformReplaceFile(const char *from, const char *to);
 
@@ -88,6 +104,10 @@ int PlatformRandomBytes(void *buffer, size_t size);
 // platform reports them. Returns 1 on success.
 int PlatformDiskGeometry(const char *root, unsigned long *sectorsPerCluster,
                          unsigned long *bytesPerSector, unsigned long *freeClusters);
+
+// Whether the drive or share whose root is given exists. Returns 1 when
+// it does.
+int PlatformRootExists(const char *root);
 
 // Bytes free to this user at a root (a drive's, or a share's
 // "\\server\share\"). Returns 1 on success.

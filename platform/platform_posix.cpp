@@ -74,6 +74,65 @@ int PlatformWriteWholeFile(const char *path, const char *data, size_t size)
     return ok;
 }
 
+int PlatformWriteNewFile(const char *path, const char *data, size_t size)
+{
+    int descriptor = open(path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+    if (descriptor < 0)
+        return 0;
+    int ok = write(descriptor, data, size) == (ssize_t)size;
+    ok = fsync(descriptor) == 0 && ok;
+    ok = close(descriptor) == 0 && ok;
+    return ok;
+}
+
+int PlatformReadFileHead(const char *path, void *buffer, size_t size, size_t *got,
+                         unsigned long long *fileSize)
+{
+    int descriptor = open(path, O_RDONLY | O_CLOEXEC);
+    struct stat info;
+    if (descriptor < 0)
+        return 0;
+    ssize_t count = fstat(descriptor, &info) == 0 && S_ISREG(info.st_mode)
+                        ? read(descriptor, buffer, size)
+                        : -1;
+    close(descriptor);
+    if (count < 0)
+        return 0;
+    *got = (size_t)count;
+    *fileSize = (unsigned long long)info.st_size;
+    return 1;
+}
+
+// Natively an exclusive advisory lock stands for a handle opened without
+// sharing.
+void *PlatformTryLock(const char *path, int *held)
+{
+    *held = 0;
+    int descriptor = open(path, O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    if (descriptor < 0)
+        return NULL;
+    if (flock(descriptor, LOCK_EX | LOCK_NB) != 0) {
+        *held = errno == EWOULDBLOCK;
+        close(descriptor);
+        return NULL;
+    }
+    int *lock = (int *)malloc(sizeof *lock);
+    if (!lock) {
+        close(descriptor);
+        return NULL;
+    }
+    *lock = descriptor;
+    return lock;
+}
+
+void PlatformReleaseLock(void *lock)
+{
+    if (!lock)
+        return;
+    close(*(int *)lock);
+    free(lock);
+}
+
 // A journal: the file mapped shared, so that a line copied into the
 // mapping is in the system's cache of the file at once, without a call per
 // line, and survives the process; the thread that flushes it; the mapping
@@ -309,6 +368,12 @@ int PlatformDiskGeometry(const char *root, unsigned long *sectorsPerCluster,
     *bytesPerSector = (unsigned long)info.f_frsize;
     *freeClusters = (unsigned long)info.f_bavail;
     return 1;
+}
+
+// Natively every full path lies on the one root there is.
+int PlatformRootExists(const char *root)
+{
+    return root[0] == '/';
 }
 
 int PlatformFreeBytes(const char *root, unsigned long long *bytes)

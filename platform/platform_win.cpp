@@ -68,6 +68,53 @@ int PlatformWriteWholeFile(const char *path, const char *data, size_t size)
     return ok ? 1 : 0;
 }
 
+int PlatformWriteNewFile(const char *path, const char *data, size_t size)
+{
+    // CREATE_NEW fails on any name that is there, a link to a file included.
+    HANDLE file = CreateFileA(path, GENERIC_WRITE, 0, NULL, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, NULL);
+    DWORD written = 0;
+    if (file == INVALID_HANDLE_VALUE)
+        return 0;
+    BOOL ok = WriteFile(file, data, (DWORD)size, &written, NULL) && written == size;
+    ok = FlushFileBuffers(file) && ok;
+    ok = CloseHandle(file) && ok;
+    return ok ? 1 : 0;
+}
+
+int PlatformReadFileHead(const char *path, void *buffer, size_t size, size_t *got,
+                         unsigned long long *fileSize)
+{
+    HANDLE file = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE, NULL,
+                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, NULL);
+    LARGE_INTEGER length;
+    DWORD count = 0;
+    if (file == INVALID_HANDLE_VALUE)
+        return 0;
+    BOOL ok = GetFileSizeEx(file, &length) && ReadFile(file, buffer, (DWORD)size, &count, NULL);
+    CloseHandle(file);
+    if (!ok)
+        return 0;
+    *got = count;
+    *fileSize = (unsigned long long)length.QuadPart;
+    return 1;
+}
+
+// A handle without sharing: a second process's open fails with a sharing
+// violation until this one closes it, or ends.
+void *PlatformTryLock(const char *path, int *held)
+{
+    HANDLE file = CreateFileA(path, GENERIC_READ | GENERIC_WRITE, 0, NULL, OPEN_ALWAYS,
+                              FILE_ATTRIBUTE_NORMAL, NULL);
+    *held = file == INVALID_HANDLE_VALUE && GetLastError() == ERROR_SHARING_VIOLATION;
+    return file == INVALID_HANDLE_VALUE ? NULL : (void *)file;
+}
+
+void PlatformReleaseLock(void *lock)
+{
+    if (lock)
+        CloseHandle((HANDLE)lock);
+}
+
 // A journal: the file mapped, so that a line copied into the view is in the
 // system's cache of the file at once, without a call per line, and survives
 // the process; the thread that flushes it; the mapping grows by doubling.
@@ -327,6 +374,11 @@ int PlatformDiskGeometry(const char *root, unsigned long *sectorsPerCluster,
     *bytesPerSector = bps;
     *freeClusters = freeC;
     return 1;
+}
+
+int PlatformRootExists(const char *root)
+{
+    return GetDriveTypeA(root) != DRIVE_NO_ROOT_DIR;
 }
 
 int PlatformFreeBytes(const char *root, unsigned long long *bytes)

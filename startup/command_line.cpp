@@ -26,8 +26,8 @@ constexpr ExitStatusInfo ExitStatuses[EXIT_STATUS_COUNT] = {
      "the run failed: extraction error, incomplete set, refused entry, refused or empty "
      "destination, missing volume, registry import failed"},
     {EXIT_USAGE, "usage error",
-     "usage error (unknown or misused switch, a log file that cannot be opened); without /S or "
-     "/U a box says which"},
+     "usage error (unknown or misused switch, a log file that cannot be opened or that names "
+     "the installer's own records or the release's files); without /S or /U a box says which"},
     {EXIT_CRITICAL, "critical error", "the settings file or unrar.dll cannot be used"},
     {EXIT_LEFT_BEHIND, "items left behind",
      "uninstall left something behind (the log keeps it for another /U)"},
@@ -35,8 +35,10 @@ constexpr ExitStatusInfo ExitStatuses[EXIT_STATUS_COUNT] = {
     {EXIT_EARLIER_INSTALL, "refused over an earlier installation",
      "an earlier installation exists: run /U first, or pass /REPLACE"},
     {EXIT_NO_LOG, "found no installation log", "/U found no installation log"},
-    {EXIT_INSTALLED_WITHOUT_LOG, "done without an installation log",
-     "installed, but no installation log could be written (/U will not be possible)"},
+    {EXIT_NO_RECORD, "stopped: no record could be kept",
+     "no record of the installation could be kept: nothing (more) was installed"},
+    {EXIT_BUSY, "refused: another run is going",
+     "another KVET run is using this release or destination"},
 };
 
 // Each row stands at the index of its status: a row added, dropped or

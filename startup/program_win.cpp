@@ -7,6 +7,7 @@
 #include "common/formats.h"
 #include "common/text.h"
 #include "install/journal.h"
+#include "install/store.h"
 #include "platform/platform.h"
 #include "startup/startup.h"
 #include "startup/unrar_binding.h"
@@ -59,6 +60,8 @@ int StartEngine(char *error, size_t errorSize, int *recovered)
         CopyText(error, errorSize, MEMORY_ERROR_MESSAGE);
         return 0;
     }
+    // A previous version's log, then a dead run's journal: the later wins.
+    AdoptPreviousLog();
     *recovered = RecoverJournals();
     return 1;
 }

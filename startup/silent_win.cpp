@@ -11,6 +11,7 @@
 #include "install/extract.h"
 #include "install/install_log.h"
 #include "install/journal.h"
+#include "install/store.h"
 #include "install/uninstall.h"
 #include "platform/codepage.h"
 #include "platform/platform.h"
@@ -49,6 +50,7 @@ static int RefusedDestination(const DestinationCheck *check, const char *typed, 
     case DESTINATION_NO_FOLDER:
         SilentLog("%s: \"%s\"", check->Text, typed);
         return EXIT_FAILED;
+    case DESTINATION_NO_DRIVE:
     case DESTINATION_PROTECTED:
         SilentLog("%s", check->Text);
         return EXIT_FAILED;
@@ -66,10 +68,12 @@ static int InstallStatus(const InstallOutcome *outcome)
     case INSTALL_DONE:
         SilentLog("Successfully installed!");
         return EXIT_DONE;
-    case INSTALL_DONE_WITHOUT_LOG:
-        SilentLog("Installed, but the installation log could not be written: /U will not be "
-                  "possible");
-        return EXIT_INSTALLED_WITHOUT_LOG;
+    case INSTALL_NO_RECORD:
+        SilentLog("%s", outcome->Text);
+        return EXIT_NO_RECORD;
+    case INSTALL_BUSY:
+        SilentLog("%s", outcome->Text);
+        return EXIT_BUSY;
     case INSTALL_CANCELLED:
     case INSTALL_FAILED:
         SilentLog("%s", outcome->Text);
@@ -101,17 +105,15 @@ static int SilentInstall(const CommandLine *options, InstallOutcome *outcome)
         return RefusedDestination(&check, typed, SetupSettings.NeededMegabytes);
     SilentLog("Destination: %s", check.Folder);
 
-    int untrusted;
-    if (FindInstallLog(&untrusted)) {
+    if (FindInstallLog()) {
         if (!options->Replace) {
-            SilentLog("An earlier installation is logged in %s: run kvet.exe /U first, or pass "
-                      "/REPLACE to install anyway",
+            SilentLog("An earlier installation is recorded in %s: run kvet.exe /U first, or "
+                      "pass /REPLACE to install anyway",
                       LogPath);
             return EXIT_EARLIER_INSTALL;
         }
-        SilentLog("An earlier installation is logged in %s: /REPLACE, its log is replaced", LogPath);
-    } else if (untrusted) {
-        SilentLog("%s", UNTRUSTED_LOG_MESSAGE);
+        SilentLog("An earlier installation is recorded in %s: /REPLACE, its record is replaced",
+                  LogPath);
     }
     if (check.Verdict == DESTINATION_NO_SPACE)
         return RefusedDestination(&check, typed, SetupSettings.NeededMegabytes);
@@ -128,28 +130,33 @@ static int SilentUninstall(void)
 {
     if (!StartInReleaseFolder())
         return EXIT_CRITICAL;
-    int untrusted;
-    if (!FindInstallLog(&untrusted)) {
-        if (untrusted)
-            SilentLog("%s", UNTRUSTED_LOG_MESSAGE);
+    if (!FindInstallLog()) {
         SilentLog("No installation log: nothing to uninstall");
         return EXIT_NO_LOG;
     }
-    SilentLog("Installation log: %s", LogPath);
+    SilentLog("Installation record: %s", LogPath);
     UninstallOutcome outcome = RunUninstall();
     SilentLog("%s", outcome.Text);
     switch (outcome.Result) {
     case UNINSTALL_DONE: return EXIT_DONE;
     case UNINSTALL_LEFT_BEHIND: return EXIT_LEFT_BEHIND;
-    case UNINSTALL_UNTRUSTED: return EXIT_NO_LOG; // changed since it was found
     case UNINSTALL_REFUSED: return EXIT_FAILED;
+    case UNINSTALL_BUSY: return EXIT_BUSY;
     }
     return EXIT_FAILED;
 }
 
+// A /LOG= file that would append to the installer's own records, the
+// release's log or its volumes, spoiling what a run relies on.
+static int LogFileRefused(const char *logFile)
+{
+    char folder[KVET_PATH_SIZE];
+    return logFile[0] && (!ProgramFolder(folder, sizeof folder) || PathIsReserved(logFile, folder));
+}
+
 int RunSilent(const CommandLine *options, const char *commandLine)
 {
-    if (!StartSilentLog(options->LogFile))
+    if (LogFileRefused(options->LogFile) || !StartSilentLog(options->LogFile))
         return EXIT_USAGE;
     int status;
     if (options->Uninstall) {

@@ -8,6 +8,7 @@
 #include "common/text.h"
 #include "platform/codepage.h"
 #include "platform/platform.h"
+#include "install/store.h"
 #include "startup/settings.h"
 
 int PrepareStartup(char *error, size_t errorSize)
@@ -28,32 +29,15 @@ int PrepareStartup(char *error, size_t errorSize)
                    strlen(directory), sizeof SourceDir - 1, directory);
         return 0;
     }
-    if (!JoinPath(SettingsPath, sizeof SettingsPath, SourceDir, SETTINGS_FILE_NAME) ||
-        !PrepareLogPlaces()) {
+    if (!JoinPath(SettingsPath, sizeof SettingsPath, SourceDir, SETTINGS_FILE_NAME)) {
         CopyText(error, errorSize, "The installer's directory path is too long");
         return 0;
     }
-    return LoadSettings(error, errorSize);
-}
-
-int PrepareLogPlaces(void)
-{
-    char folder[KVET_PATH_SIZE], name[80];
-    unsigned char digest[32];
-    char hex[65];
-
-    if (!JoinPath(ReleaseLogPath, sizeof ReleaseLogPath, SourceDir, LOG_FILE_NAME))
+    if (!LoadSettings(error, errorSize))
         return 0;
-    CopyText(LogPath, sizeof LogPath, ReleaseLogPath);
-    FallbackLogPath[0] = '\0';
-    // Without a local data folder the release directory is the only place.
-    if (PlatformLocalDataFolder(folder, sizeof folder) && PlatformPathDigest(SourceDir, digest)) {
-        FormatHex(digest, sizeof digest, hex);
-        if (FormatText(name, sizeof name, "%s%s", hex, FALLBACK_LOG_EXTENSION))
-            FormatText(FallbackLogPath, sizeof FallbackLogPath, "%s%c%s%c%s%c%s", folder,
-                       PATH_SEPARATOR, PROGRAM_DATA_FOLDER, PATH_SEPARATOR, FALLBACK_LOG_FOLDER,
-                       PATH_SEPARATOR, name);
-    }
+    // Without the store the window still opens; a run then says that no
+    // record of it could be kept, and installs nothing.
+    PrepareStore();
     return 1;
 }
 

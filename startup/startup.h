@@ -8,13 +8,10 @@
 #define CAPTION_CRITICAL_ERROR "KVET CriticalError"
 #define MEMORY_ERROR_MESSAGE "Memory allocation error"
 
-// Fixes SourceDir from the current directory, builds SettingsPath and
-// LogPath and loads the settings. Returns 1, or 0 with the message to show.
+// Fixes SourceDir from the current directory, builds SettingsPath, loads
+// the settings, and finds the release's folder in the store
+// (install/store.h). Returns 1, or 0 with the message to show.
 int PrepareStartup(char *error, size_t errorSize);
-
-// The two places of the release's log (see state.h) from SourceDir; LogPath
-// starts at the release directory's. Returns 0 when that path is too long.
-int PrepareLogPlaces(void);
 
 // The entry tables live from start-up to shutdown; a run only grows them
 // when an archive set holds more entries than their first sizes.

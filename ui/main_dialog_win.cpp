@@ -10,6 +10,7 @@
 #include "install/host.h"
 #include "install/install_log.h"
 #include "install/journal.h"
+#include "install/store.h"
 #include "install/uninstall.h"
 #include "platform/codepage.h"
 #include "platform/platform.h"
@@ -20,6 +21,13 @@
 #include "ui/progress_pacing.h"
 #include "ui/side_windows_win.h"
 #include "ui/title_bar_win.h"
+
+// While another run holds this release or the destination last tried,
+// INSTALL and Uninstall stay disabled; the timer looks again.
+#define TIMER_BUSY 2
+#define BUSY_POLL_MILLISECONDS 500
+static BOOL OtherRunBusy = FALSE;
+static char BusyDestination[KVET_TEXT_SIZE];
 
 // The last space check's verdict: INSTALL is enabled while it holds and
 // the destination field names a folder.
@@ -59,7 +67,7 @@ static void UpdateInstallButton(HWND window)
                  DESTINATION_EMPTY;
     if (!named)
         ShowWindowStatus(window, CHOOSE_DESTINATION_MESSAGE);
-    EnableWindow(GetDlgItem(window, IDC_INSTALL), SpaceEnough && named);
+    EnableWindow(GetDlgItem(window, IDC_INSTALL), SpaceEnough && named && !OtherRunBusy);
 }
 
 static void ShowMegabytes(HWND window, int control, long megabytes)
@@ -100,10 +108,33 @@ static void CheckDestinationSpace(HWND window)
     EnableWindow(GetDlgItem(window, IDC_FREE), enough);
 }
 
-// Uninstall is offered exactly when there is a log to act on.
+// Uninstall is offered exactly when the store holds a record to act on.
 static void OfferUninstall(HWND window)
 {
-    EnableWindow(GetDlgItem(window, IDC_UNINSTALL), FindInstallLog(NULL));
+    EnableWindow(GetDlgItem(window, IDC_UNINSTALL), !OtherRunBusy && FindInstallLog());
+}
+
+static void WaitForOtherRun(HWND window, const char *destination)
+{
+    OtherRunBusy = TRUE;
+    CopyText(BusyDestination, sizeof BusyDestination, destination);
+    ShowWindowStatus(window, ANOTHER_RUN_MESSAGE);
+    EnableWindow(GetDlgItem(window, IDC_INSTALL), FALSE);
+    EnableWindow(GetDlgItem(window, IDC_UNINSTALL), FALSE);
+    SetTimer(window, TIMER_BUSY, BUSY_POLL_MILLISECONDS, NULL);
+}
+
+// The other run has ended: what it left decides what is offered.
+static void CheckOtherRun(HWND window)
+{
+    if (RunBusy(BusyDestination))
+        return;
+    KillTimer(window, TIMER_BUSY);
+    OtherRunBusy = FALSE;
+    RecoverJournals();
+    ShowWindowStatus(window, "Ok");
+    UpdateInstallButton(window);
+    OfferUninstall(window);
 }
 
 static BOOL InitMainWindow(HWND window, const MainWindowStart *start)
@@ -128,17 +159,14 @@ static BOOL InitMainWindow(HWND window, const MainWindowStart *start)
     FitMainWindow(window);
     ShowSpaceAtStart(window, start->Destination);
     UpdateInstallButton(window);
-    int untrusted;
-    EnableWindow(GetDlgItem(window, IDC_UNINSTALL), FindInstallLog(&untrusted));
-    if (untrusted) {
-        ShowWindowStatus(window, UNTRUSTED_LOG_MESSAGE);
-        StatusHoldsReport = TRUE;
-    }
+    OfferUninstall(window);
     // The log made from it is the one Uninstall acts on.
     if (start->Recovered) {
         ShowWindowStatus(window, RECOVERED_RUN_MESSAGE);
         StatusHoldsReport = TRUE;
     }
+    if (RunBusy(""))
+        WaitForOtherRun(window, "");
     return TRUE;
 }
 
@@ -148,6 +176,10 @@ static BOOL InitMainWindow(HWND window, const MainWindowStart *start)
 static void UninstallCommand(HWND window)
 {
     UninstallOutcome outcome = RunUninstall();
+    if (outcome.Result == UNINSTALL_BUSY) {
+        WaitForOtherRun(window, "");
+        return;
+    }
     ShowWindowStatus(window, outcome.Text);
     if (outcome.Result == UNINSTALL_LEFT_BEHIND || outcome.Result == UNINSTALL_REFUSED)
         MessageBoxA(window, outcome.Text, CAPTION_NOTIFY, MB_OK);
@@ -163,16 +195,15 @@ static void ShowInstallOutcome(HWND window, const InstallOutcome *outcome)
         ShowWindowStatus(window, "Successfully installed!");
         MessageBoxA(window, StatusText, SetupSettings.ReleaseName, MB_OK);
         break;
-    case INSTALL_DONE_WITHOUT_LOG:
-        ShowWindowStatus(window, "Installed, but the installation log could not be written: "
-                                 "Uninstall will not be possible");
-        MessageBoxA(window, StatusText, CAPTION_NOTIFY, MB_OK | MB_ICONWARNING);
+    case INSTALL_BUSY:
+        WaitForOtherRun(window, BusyDestination);
         break;
     case INSTALL_CANCELLED:
         // The person cancelled: the status says so, no box.
         ShowWindowStatus(window, outcome->Text);
         break;
     case INSTALL_FAILED:
+    case INSTALL_NO_RECORD:
         ShowWindowStatus(window, outcome->Text);
         MessageBoxA(window, StatusText, CAPTION_UNRAR_ERROR, MB_OK);
         break;
@@ -192,8 +223,10 @@ static void InstallCommand(HWND window)
         ShowWindowStatus(window, check.Text);
         return;
     }
-    // Asked from the log as it is now, not as it was when the window opened.
-    if (FindInstallLog(NULL) &&
+    // Asked from the store as it is now, not as it was when the window
+    // opened: a run that died meanwhile is recorded first.
+    RecoverJournals();
+    if (FindInstallLog() &&
         MessageBoxA(window, "Uninstall last installation?", CAPTION_NOTIFY,
                     MB_YESNO | MB_ICONQUESTION) == IDYES)
         UninstallCommand(window);
@@ -211,6 +244,7 @@ static void InstallCommand(HWND window)
         ShowWindowStatus(window, "The archive path is too long");
         return;
     }
+    CopyText(BusyDestination, sizeof BusyDestination, check.Folder);
     ResetProgressPacing();
     Host host = WindowHost(window);
     InstallOutcome outcome = RunInstall(&host, &request);
@@ -221,6 +255,7 @@ static void InstallCommand(HWND window)
 static void EndMainWindow(HWND window)
 {
     KillTimer(window, TIMER_DRAG);
+    KillTimer(window, TIMER_BUSY);
     StopMusic();
     EndDialog(window, 0);
 }
@@ -280,10 +315,16 @@ INT_PTR CALLBACK MainDialogProc(HWND window, UINT message, WPARAM wParam, LPARAM
     case WM_SETCURSOR:
         return TitleBarCursorQuery(window, wParam, lParam);
     case WM_TIMER:
-        if (wParam != TIMER_DRAG)
+        switch (wParam) {
+        case TIMER_DRAG:
+            TitleBarDragStep(window);
+            return TRUE;
+        case TIMER_BUSY:
+            CheckOtherRun(window);
+            return TRUE;
+        default:
             return FALSE;
-        TitleBarDragStep(window);
-        return TRUE;
+        }
     case MM_MCINOTIFY:
         OnMusicNotify();
         return TRUE;

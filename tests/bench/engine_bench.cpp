@@ -1,5 +1,10 @@
 // Benchmarks of the engine, run headless against the real unrar library:
 //   kvet_bench install ARCHIVE DEST   prints the seconds of one extraction run
+//   kvet_bench bare ARCHIVE DEST      the same for a bare loop of the library's
+//                                     calls (open, read header, process with
+//                                     the wide call, close; nothing else): the
+//                                     floor the engine's own cost is measured
+//                                     against
 //   kvet_bench log N DIR              prints the seconds of writing a log of N
 //                                     entries and of uninstalling it (N files
 //                                     in N/100 directories are made first)
@@ -8,6 +13,7 @@
 #include <string.h>
 #include <sys/stat.h>
 #include <time.h>
+#include <wchar.h>
 
 #include "common/state.h"
 #include "common/text.h"
@@ -15,7 +21,9 @@
 #include "startup/startup.h"
 #include "install/extract.h"
 #include "install/install_log.h"
+#include "install/store.h"
 #include "install/uninstall.h"
+#include "common/unrar_api.h"
 #include "startup/unrar_binding.h"
 #include "tests/null_host.h"
 
@@ -44,6 +52,39 @@ static int Install(const char *archive, const char *destination)
     if (outcome.Result != INSTALL_DONE) {
         printf("FAILED\n");
         fprintf(stderr, "%s\n", outcome.Text);
+        return 1;
+    }
+    printf("%.3f\n", seconds);
+    return 0;
+}
+
+static int Bare(const char *archive, const char *destination)
+{
+    char error[256], name[KVET_PATH_SIZE];
+    wchar_t wide[KVET_PATH_SIZE];
+    if (!BindExtractionLibrary("libunrar.so", error, sizeof error) ||
+        !CopyText(name, sizeof name, archive) ||
+        mbstowcs(wide, destination, KVET_PATH_SIZE) >= KVET_PATH_SIZE)
+        return 1;
+    double start = Now();
+    struct RAROpenArchiveData open;
+    memset(&open, 0, sizeof open);
+    open.ArcName = name;
+    open.OpenMode = RAR_OM_EXTRACT;
+    HANDLE handle = Unrar.OpenArchive(&open);
+    if (!handle || open.OpenResult != 0)
+        return 1;
+    struct RARHeaderDataEx header;
+    memset(&header, 0, sizeof header);
+    int result;
+    while ((result = Unrar.ReadHeaderEx(handle, &header)) == 0) {
+        if (Unrar.ProcessFileW(handle, RAR_EXTRACT, wide, NULL) != 0)
+            break;
+    }
+    Unrar.CloseArchive(handle);
+    double seconds = Now() - start;
+    if (result != ERAR_END_ARCHIVE) {
+        printf("FAILED\n");
         return 1;
     }
     printf("%.3f\n", seconds);
@@ -83,15 +124,19 @@ int main(int argc, char **argv)
 {
     if (!ReserveEntryTables())
         return 1;
+    // The store of the runs measured: beside them unless one is given.
+    setenv("LOCALAPPDATA", "bench-localappdata", 0);
     CopyText(SourceDir, sizeof SourceDir, ".");
-    PrepareLogPlaces();
+    PrepareStore();
     if (argc == 4 && strcmp(argv[1], "install") == 0)
         return Install(argv[2], argv[3]);
+    if (argc == 4 && strcmp(argv[1], "bare") == 0)
+        return Bare(argv[2], argv[3]);
     if (argc == 4 && strcmp(argv[1], "log") == 0) {
-        if (!CopyText(SourceDir, sizeof SourceDir, argv[3]) || !PrepareLogPlaces())
+        if (!CopyText(SourceDir, sizeof SourceDir, argv[3]) || !PrepareStore())
             return 1;
         return LogCycle(atol(argv[2]), argv[3]);
     }
-    fprintf(stderr, "usage: kvet_bench install ARCHIVE DEST | log N DIR\n");
+    fprintf(stderr, "usage: kvet_bench install|bare ARCHIVE DEST | log N DIR\n");
     return 2;
 }

@@ -12,7 +12,6 @@
 #include "common/state.h"
 #include "common/text.h"
 #include "install/install_log.h"
-#include "install/trust.h"
 #include "install/uninstall.h"
 #include "platform/platform.h"
 
@@ -52,10 +51,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     Touch("keep");
 
     // Log names are relative to BaseDir "d"; give the fuzzer that prefix
-    // for free so it spends its effort on the names. The log is recorded as
-    // this computer's own, so that the uninstaller acts on it.
+    // for free so it spends its effort on the names. The log is the store's
+    // record, which the uninstaller acts on.
     CopyText(SourceDir, sizeof SourceDir, Sandbox);
-    JoinPath(LogPath, sizeof LogPath, Sandbox, LOG_FILE_NAME);
+    FormatText(dir, sizeof dir, "%s/data", Sandbox);
+    setenv("LOCALAPPDATA", dir, 1);
+    FormatText(StoreFolder, sizeof StoreFolder, "%s/store", Sandbox);
+    mkdir(StoreFolder, 0700);
+    JoinPath(LogPath, sizeof LogPath, StoreFolder, LOG_FILE_NAME);
+    ReleaseLogPath[0] = '\0';
     char header[512];
     FormatText(header, sizeof header, "[BaseDir]\r\n0=%s/d\r\n", Sandbox);
     size_t headerSize = strlen(header);
@@ -66,8 +70,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (size)
         memcpy(text + headerSize, data, size);
     unlink(LogPath);
-    if (!RecordLogBytes(LogPath, text, headerSize + size))
-        abort();
     FILE *log = fopen(LogPath, "wb");
     if (!log)
         abort();

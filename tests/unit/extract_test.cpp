@@ -200,14 +200,15 @@ TEST_F(Extraction, SetOpenedFromItsSecondVolumeIsAFailure)
 
 TEST_F(Extraction, WriteErrorWhenTheFileSizeLimitIsHit)
 {
-    AddContent("big.bin", Noise(200000, 7));
+    AddContent("big.bin", Noise(400000, 7));
     Pack("big.rar");
     // In a child, so the limit stays there.
     pid_t child = fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
         signal(SIGXFSZ, SIG_IGN);
-        struct rlimit limit = {50000, 50000};
+        // Room for the run's journal, not for the file.
+        struct rlimit limit = {300000, 300000};
         setrlimit(RLIMIT_FSIZE, &limit);
         bool ok = Failure(Install("big.rar")) == "Write error";
         _exit(ok ? 0 : 1);

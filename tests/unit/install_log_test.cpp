@@ -20,9 +20,9 @@
 
 namespace {
 
-// Logs written by hand here are recorded as this computer's own
-// (WriteTrustedLog): what is tested is what the uninstaller does with a log
-// it acts on, however odd. Logs it refuses are in trust_test.cpp.
+// Records written by hand into the store here: what is tested is what the
+// uninstaller does with a record it acts on, however odd. What is kept out
+// of the store is in store_test.cpp.
 class InstallLog : public ReleaseTest {
 protected:
 
@@ -59,7 +59,7 @@ TEST_F(InstallLog, WritesSectionsInTheirOrder)
 {
     Record({"a/x.txt", "y.txt", "a/b/z.txt"}, {"a/b", "a"});
     ASSERT_TRUE(WriteInstallLog(Destination.c_str()));
-    EXPECT_EQ(ReadFile(LogPath), "[Files]\r\n2=a/b/z.txt\r\n1=y.txt\r\n0=a/x.txt\r\n"
+    EXPECT_EQ(ReadFile(ReleaseLogPath), "[Files]\r\n2=a/b/z.txt\r\n1=y.txt\r\n0=a/x.txt\r\n"
                                  "\r\n[Dirs]\r\n0=a\r\n1=a/b\r\n"
                                  "\r\n[BaseDir]\r\n0=" + Destination + "\r\n");
 }
@@ -70,13 +70,13 @@ TEST_F(InstallLog, LeavesOutEmptySectionsAndReplacesTheLastLog)
     ASSERT_TRUE(WriteInstallLog(Destination.c_str()));
     Record({}, {"d"});
     ASSERT_TRUE(WriteInstallLog(Destination.c_str()));
-    EXPECT_EQ(ReadFile(LogPath), "[Dirs]\r\n0=d\r\n\r\n[BaseDir]\r\n0=" + Destination + "\r\n");
+    EXPECT_EQ(ReadFile(ReleaseLogPath), "[Dirs]\r\n0=d\r\n\r\n[BaseDir]\r\n0=" + Destination + "\r\n");
     EXPECT_FALSE(Exists(std::string(LogPath) + ".new"));
 }
 
 TEST_F(InstallLog, FailedWriteKeepsThePreviousLog)
 {
-    WriteTrustedLog(LogPath, "previous");
+    WriteFile(LogPath, "previous");
     MakeDirs(std::string(LogPath) + ".new"); // the temporary cannot be created
     Record({"one.txt"}, {});
     EXPECT_FALSE(WriteInstallLog(Destination.c_str()));
@@ -121,7 +121,7 @@ TEST_F(InstallLog, TamperedLogTouchesNothingOutsideTheDestination)
                       "2=a/../../outside/victim\r\n3=..\\outside\\victim\r\n4=inside\r\n"
                       "[Dirs]\r\n0=../outside/empty\r\n1=" + outside + "/empty\r\n2=..\r\n"
                       "[BaseDir]\r\n0=" + Destination + "\r\n";
-    WriteTrustedLog(LogPath, log);
+    WriteFile(LogPath, log);
     RunUninstall();
     EXPECT_EQ(ReadFile(outside + "/victim"), "v");
     EXPECT_TRUE(Exists(outside + "/empty"));
@@ -138,7 +138,7 @@ TEST_F(InstallLog, EmptyBaseDirRemovesOnlyTheLog)
     ASSERT_TRUE(getcwd(here, sizeof here));
     ASSERT_EQ(chdir(Release.c_str()), 0);
     WriteFile(Release + "/victim", "v");
-    WriteTrustedLog(LogPath, "[Files]\r\n0=victim\r\n[BaseDir]\r\n0=\r\n");
+    WriteFile(LogPath, "[Files]\r\n0=victim\r\n[BaseDir]\r\n0=\r\n");
     RunUninstall();
     ASSERT_EQ(chdir(here), 0);
     EXPECT_TRUE(Exists(Release + "/victim"));
@@ -150,7 +150,7 @@ TEST_F(InstallLog, StopsAtTheFirstMissingOrEmptyKey)
     WriteFile(Destination + "/a", "");
     WriteFile(Destination + "/b", "");
     WriteFile(Destination + "/c", "");
-    WriteTrustedLog(LogPath, "[Files]\r\n0=a\r\n1=\r\n2=b\r\n[Files]\r\n3=c\r\n[BaseDir]\r\n0=" +
+    WriteFile(LogPath, "[Files]\r\n0=a\r\n1=\r\n2=b\r\n[Files]\r\n3=c\r\n[BaseDir]\r\n0=" +
                                  Destination + "\r\n");
     RunUninstall();
     EXPECT_EQ(ListTree(Destination), (std::vector<std::string>{"b", "c"}));
@@ -211,7 +211,7 @@ TEST_F(InstallLog, FailedItemsStayInTheLogForARetry)
     MakeDirs(Destination + "/empty");
     MakeDirs(Destination + "/user");
     WriteFile(Destination + "/user/mine.txt", "the user's");
-    WriteTrustedLog(LogPath, "[Files]\r\n0=a.txt\r\n1=locked/b.txt\r\n2=gone.txt\r\n3=locked/c.txt\r\n"
+    WriteFile(LogPath, "[Files]\r\n0=a.txt\r\n1=locked/b.txt\r\n2=gone.txt\r\n3=locked/c.txt\r\n"
                              "[Dirs]\r\n0=locked\r\n1=empty\r\n2=user\r\n"
                              "[BaseDir]\r\n0=" + Destination + "\r\n");
     ImmutableFolder locked(Destination + "/locked");
@@ -228,7 +228,7 @@ TEST_F(InstallLog, FailedItemsStayInTheLogForARetry)
     EXPECT_EQ(ListTree(Destination), (std::vector<std::string>{"locked/", "locked/b.txt", "locked/c.txt",
                                                                "user/", "user/mine.txt"}));
     // Only what remains, in the original order of each section.
-    EXPECT_EQ(ReadFile(LogPath), "[Files]\r\n1=locked/c.txt\r\n0=locked/b.txt\r\n"
+    EXPECT_EQ(ReadFile(ReleaseLogPath), "[Files]\r\n1=locked/c.txt\r\n0=locked/b.txt\r\n"
                                  "\r\n[Dirs]\r\n0=locked\r\n1=user\r\n"
                                  "\r\n[BaseDir]\r\n0=" + Destination + "\r\n");
 
@@ -245,7 +245,7 @@ TEST_F(InstallLog, LogThatCannotBeRewrittenStaysWhole)
     WriteFile(Destination + "/locked/f", "");
     WriteFile(Destination + "/a", "");
     std::string log = "[Files]\r\n0=a\r\n1=locked/f\r\n[BaseDir]\r\n0=" + Destination + "\r\n";
-    WriteTrustedLog(LogPath, log);
+    WriteFile(LogPath, log);
     MakeDirs(std::string(LogPath) + ".new"); // the rewritten log cannot be created
     ImmutableFolder locked(Destination + "/locked");
     if (!locked.Locked)
@@ -253,7 +253,6 @@ TEST_F(InstallLog, LogThatCannotBeRewrittenStaysWhole)
 
     UninstallOutcome outcome = RunUninstall();
     EXPECT_EQ(ReadFile(LogPath), log);
-    EXPECT_EQ(CheckLogTrust(LogPath), LOG_TRUSTED); // for the retry
     EXPECT_FALSE(Exists(Destination + "/a"));
     EXPECT_EQ(outcome.Result, UNINSTALL_LEFT_BEHIND);
     EXPECT_EQ(std::string(outcome.Text),

@@ -26,13 +26,12 @@ namespace {
 
 class Journal : public ReleaseTest {
 protected:
-    std::string LogFile, JournalFile;
+    std::string JournalFile;
 
     void SetUp() override
     {
         ReleaseTest::SetUp();
-        LogFile = Release + "/Install.log";
-        JournalFile = Release + "/Install.journal";
+        JournalFile = std::string(StoreFolder) + "/Install.journal";
         for (const char *name : {"f0", "f1", "sub/g"})
             AddContent(name, name);
         AddContent("big", std::string(25000, 'b'));
@@ -40,33 +39,9 @@ protected:
 
     void TearDown() override { EndJournal(1); }
 
-    // The record of a file, as the trust records name it; empty for none.
-    static std::string Record(const std::string &path)
-    {
-        unsigned char digest[32], data[128];
-        char name[65];
-        size_t length;
-        EXPECT_TRUE(PlatformPathDigest(path.c_str(), digest));
-        FormatHex(digest, sizeof digest, name);
-        if (!PlatformLoadRecord(name, data, sizeof data, &length))
-            return "";
-        return std::string((const char *)data, length);
-    }
-
-    static void PutRecord(const std::string &path, const std::string &record)
-    {
-        unsigned char digest[32];
-        char name[65];
-        ASSERT_TRUE(PlatformPathDigest(path.c_str(), digest));
-        FormatHex(digest, sizeof digest, name);
-        ASSERT_TRUE(PlatformStoreRecord(name, (const unsigned char *)record.data(), record.size()));
-    }
-
-    // What a run killed after naming these entries leaves: its journal and
-    // the journal's record (the log place is the release directory).
+    // What a run killed after naming these entries leaves: its journal.
     void KilledRun(const std::vector<std::string> &files, const std::vector<std::string> &dirs)
     {
-        CopyText(LogPath, sizeof LogPath, ReleaseLogPath);
         ASSERT_TRUE(StartJournal(Destination.c_str()));
         for (const auto &dir : dirs)
             JournalEntry(dir.c_str(), 1);
@@ -76,7 +51,8 @@ protected:
         ASSERT_TRUE(Exists(JournalFile));
     }
 
-    // The log a finished run that extracted these entries writes.
+    // The log a finished run that extracted these entries writes, as the
+    // release's copy holds it.
     std::string LogOf(const std::vector<std::string> &files, const std::vector<std::string> &dirs)
     {
         StartEntryTables();
@@ -91,31 +67,30 @@ protected:
         free(text);
         return log;
     }
-
 };
 
 // A run names each entry before the library writes it and holds the
-// journal (a start-up then leaves it alone); at its end only the log is
-// left. The volume prompt comes while the library is writing an entry that
-// continues on the next volume: the kill happens there. What the run had
-// named becomes the log at the next start; a last line the kill cut is no
-// entry.
-TEST_F(Journal, AKilledRunsEntriesBecomeTheLogAtTheNextStart)
+// journal and the release's lock (a start-up then leaves it alone); at its
+// end only the record is left. The volume prompt comes while the library
+// is writing an entry that continues on the next volume: the kill happens
+// there. What the run had named becomes the record at the next start; a
+// last line the kill cut is no entry.
+TEST_F(Journal, AKilledRunsEntriesBecomeTheRecordAtTheNextStart)
 {
     Pack("set.rar", "-r -v10k", "f0 sub big f1");
     SetupSettings.ExpectedFileCount = 4;
     std::string part2 = Release + "/set.part2.rar", away = Dir / "away.rar";
     ASSERT_EQ(rename(part2.c_str(), away.c_str()), 0);
-    std::string atKill, recordAtKill;
+    std::string atKill;
     Recorder.OnBox = [&](const RecordedBox &box) {
         if (box.Caption != CAPTION_UNRAR_NOTIFY)
             return;
         atKill = ReadFile(JournalFile);
-        recordAtKill = Record(JournalFile);
-        // Another start finds the journal held: not touched, no log made.
+        // Another start finds the run going: not touched, no record made.
+        EXPECT_TRUE(RunBusy(""));
         EXPECT_EQ(RecoverJournals(), 0);
         EXPECT_EQ(ReadFile(JournalFile), atKill);
-        EXPECT_FALSE(Exists(LogFile));
+        EXPECT_FALSE(FindInstallLog());
         rename(away.c_str(), part2.c_str());
     };
     ASSERT_EQ(Install("set.part1.rar").Result, INSTALL_DONE);
@@ -124,145 +99,121 @@ TEST_F(Journal, AKilledRunsEntriesBecomeTheLogAtTheNextStart)
     EXPECT_NE(atKill.find("\r\nBaseDir=" + Destination + "\r\n"), std::string::npos) << atKill;
     EXPECT_NE(atKill.find("\r\nFile=big\r\n"), std::string::npos) << atKill;
     EXPECT_EQ(atKill.find("=f1"), std::string::npos) << atKill;
-    EXPECT_FALSE(recordAtKill.empty());
-    // The finished run leaves its log, and neither the journal nor its record.
+    // The finished run leaves its record, and no journal.
     EXPECT_FALSE(Exists(JournalFile));
-    EXPECT_TRUE(Record(JournalFile).empty());
-    EXPECT_EQ(CheckLogTrust(LogFile.c_str()), LOG_TRUSTED);
+    EXPECT_TRUE(FindInstallLog());
 
-    // The kill, replayed: the journal and its record as they stood, the
-    // finished log never written, and the next line cut short.
-    ASSERT_EQ(PlatformRemoveFile(LogFile.c_str()), REMOVAL_DONE);
-    ForgetLogRecord(LogFile.c_str());
+    // The kill, replayed: the journal as it stood, the finished record
+    // never written, and the next line cut short.
+    ASSERT_EQ(PlatformRemoveFile(LogPath), REMOVAL_DONE);
     WriteFile(JournalFile, atKill + "File=f");
-    PutRecord(JournalFile, recordAtKill);
 
     ASSERT_EQ(RecoverJournals(), 1);
     // The folder the library made for sub/g is recorded, as a finished
     // run records it; the archive's own entry for it was not reached.
-    EXPECT_EQ(ReadFile(LogFile), LogOf({"f0", "sub/g", "big"}, {"sub"}));
-    EXPECT_EQ(CheckLogTrust(LogFile.c_str()), LOG_TRUSTED);
+    EXPECT_EQ(ReadFile(ReleaseLogPath), LogOf({"f0", "sub/g", "big"}, {"sub"}));
     EXPECT_FALSE(Exists(JournalFile));
-    EXPECT_TRUE(Record(JournalFile).empty());
     // Uninstall removes what the journal named, and only that; a named
     // entry the library had not yet written counts as removed.
     ASSERT_EQ(PlatformRemoveFile((Destination + "/big").c_str()), REMOVAL_DONE);
-    ASSERT_TRUE(FindInstallLog(NULL));
+    ASSERT_TRUE(FindInstallLog());
     EXPECT_EQ(RunUninstall().Result, UNINSTALL_DONE);
-    EXPECT_FALSE(Exists(LogFile));
+    EXPECT_FALSE(FindInstallLog());
     EXPECT_EQ(ListTree(Destination), (std::vector<std::string>{"f1"}));
 }
 
-// A run whose log cannot be written keeps its journal: the next start
-// makes the log from it. A run that fails having extracted nothing leaves
-// no journal. Where a journal is in the way, the run goes on without one
-// and leaves that file alone.
-TEST_F(Journal, TheJournalStaysWhereTheLogCouldNotBeWrittenAndAnotherIsLeftAlone)
+// A run whose record cannot be written keeps its journal: the next start
+// makes the record from it. A run that fails having extracted nothing
+// leaves no journal. A journal in the release directory (shipped, another
+// user's) is nobody's business: the run keeps its own in the store.
+TEST_F(Journal, TheJournalStaysWhereTheRecordCouldNotBeWrittenAndTheReleasesIsNotOne)
 {
     Pack("set.rar", "", "f0 f1");
-    WriteFile(JournalFile, "shipped\r\n");
+    std::string shipped = Release + "/Install.journal";
+    WriteFile(shipped, "shipped\r\n");
+    std::string journal;
+    Recorder.OnStatus = [&](const std::string &status) {
+        if (status.rfind("Processing file", 0) == 0 && journal.empty())
+            journal = ReadFile(JournalFile);
+    };
     ASSERT_EQ(Install("set.rar").Result, INSTALL_DONE);
-    EXPECT_EQ(ReadFile(JournalFile), "shipped\r\n");
-    EXPECT_EQ(CheckLogTrust(LogFile.c_str()), LOG_TRUSTED);
-    for (const std::string &file : {JournalFile, LogFile}) {
-        ASSERT_EQ(PlatformRemoveFile(file.c_str()), REMOVAL_DONE);
-        ForgetLogRecord(file.c_str());
-    }
+    EXPECT_NE(journal.find("File=f0"), std::string::npos) << journal;
+    EXPECT_EQ(ReadFile(shipped), "shipped\r\n");
+    ASSERT_EQ(PlatformRemoveFile(LogPath), REMOVAL_DONE);
 
-    // The log writer's temporary file is in the way once the run started.
+    // The record's temporary file is in the way once the run started.
     Recorder.OnStatus = [&](const std::string &status) {
         if (status.rfind("Processing file", 0) == 0)
-            MakeDirs(LogFile + ".new");
+            MakeDirs(std::string(LogPath) + ".new");
     };
-    ASSERT_EQ(Install("set.rar").Result, INSTALL_DONE_WITHOUT_LOG);
-    EXPECT_FALSE(Exists(LogFile));
+    ASSERT_EQ(Install("set.rar").Result, INSTALL_DONE);
+    EXPECT_FALSE(FindInstallLog());
     ASSERT_TRUE(Exists(JournalFile));
 
-    ASSERT_EQ(Shell("rmdir " + Quote(LogFile + ".new")), 0);
+    ASSERT_EQ(Shell("rmdir " + Quote(std::string(LogPath) + ".new")), 0);
     ASSERT_EQ(RecoverJournals(), 1);
-    EXPECT_EQ(ReadFile(LogFile), LogOf({"f0", "f1"}, {}));
+    EXPECT_EQ(ReadFile(ReleaseLogPath), LogOf({"f0", "f1"}, {}));
     EXPECT_FALSE(Exists(JournalFile));
 
     Recorder.OnStatus = nullptr;
     EXPECT_EQ(Install("missing.rar").Result, INSTALL_FAILED);
     EXPECT_FALSE(Exists(JournalFile));
-    EXPECT_TRUE(Record(JournalFile).empty());
+    EXPECT_TRUE(FindInstallLog()); // the earlier installation is still recorded
 }
 
-// The log made from a journal replaces an earlier one as a finished run's
-// would: the earlier installation's files are no longer recorded, in
-// either place. A journal that names no entry just goes, with its record.
-TEST_F(Journal, RecoveryReplacesAnEarlierLogAndAnEmptyJournalJustGoes)
+// The record made from a journal replaces an earlier one as a finished
+// run's would. A journal that names no entry just goes.
+TEST_F(Journal, RecoveryReplacesAnEarlierRecordAndAnEmptyJournalJustGoes)
 {
-    WriteTrustedLog(LogFile, LogOf({"old"}, {}));
-    PlatformCreateFoldersFor(FallbackLogPath);
-    WriteTrustedLog(FallbackLogPath, LogOf({"older"}, {}));
-    std::string earlier = ReadFile(LogFile);
+    WriteFile(LogPath, LogOf({"old"}, {}));
+    std::string earlier = ReadFile(LogPath);
 
     KilledRun({}, {});
     EXPECT_EQ(RecoverJournals(), 0);
     EXPECT_FALSE(Exists(JournalFile));
-    EXPECT_TRUE(Record(JournalFile).empty());
-    EXPECT_EQ(ReadFile(LogFile), earlier);
+    EXPECT_EQ(ReadFile(LogPath), earlier);
 
     KilledRun({"a/b", "c"}, {"a"});
     ASSERT_EQ(RecoverJournals(), 1);
-    EXPECT_EQ(ReadFile(LogFile), LogOf({"a/b", "c"}, {"a"}));
-    EXPECT_EQ(CheckLogTrust(LogFile.c_str()), LOG_TRUSTED);
-    EXPECT_FALSE(Exists(FallbackLogPath));
+    EXPECT_EQ(ReadFile(ReleaseLogPath), LogOf({"a/b", "c"}, {"a"}));
+    EXPECT_NE(ReadFile(LogPath).find("\r\n1=c\r\n0=a/b\r\n"), std::string::npos);
 }
 
-// A journal is acted on only when its record vouches for its first lines
-// at its own path, and only when every line is one a run writes. Any other
-// is left byte for byte, with no log made from it.
-TEST_F(Journal, AJournalItsRecordDoesNotVouchForIsLeftAlone)
+// A journal is acted on only when every line is one a run writes; any
+// other is left byte for byte, with no record made from it. Lines appended
+// to a journal elsewhere (the release folder) reach no record at all.
+TEST_F(Journal, AJournalWithLinesNoRunWritesIsLeftAlone)
 {
-    std::string other = Dir / "other";
-    MakeDirs(other);
     auto Append = [&](const std::string &lines) -> std::function<void()> {
         return [&, lines] { WriteFile(JournalFile, ReadFile(JournalFile) + lines); };
     };
+    std::string inRelease = Release + "/Install.journal";
     struct Case {
         const char *Name;
-        std::function<void()> Change; // from a dead run's verified journal
-        std::string Where;            // the release the start happens in
+        std::function<void()> Change; // from a dead run's journal
     } cases[] = {
-        {"copied into another release",
-         [&] { WriteFile(other + "/Install.journal", ReadFile(JournalFile)); }, other},
-        {"first line forged",
-         [&] {
-             std::string text = ReadFile(JournalFile);
-             text[0] = text[0] == '0' ? '1' : '0';
-             WriteFile(JournalFile, text);
-         },
-         Release},
-        {"destination changed",
-         [&] {
-             std::string text = ReadFile(JournalFile);
-             text.replace(text.find(Destination), Destination.size(), Dir.Path);
-             WriteFile(JournalFile, text);
-         },
-         Release},
-        {"without a record", [&] { ForgetLogRecord(JournalFile.c_str()); }, Release},
-        {"a name no run writes", Append("File=../x\r\n"), Release},
-        {"a line not ended by CR LF", Append("File=y\nFile=z\r\n"), Release},
-        {"a line of no kind", Append("Key=z\r\n"), Release},
-        {"a path named twice", Append("File=F0\r\n"), Release},
+        {"a name no run writes", Append("File=../x\r\n")},
+        {"a line not ended by CR LF", Append("File=y\nFile=z\r\n")},
+        {"a line of no kind", Append("Key=z\r\n")},
+        {"a path named twice", Append("File=F0\r\n")},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.Name);
-        Shell("rm -f " + Quote(JournalFile) + " " + Quote(other) + "/*");
-        UseRelease(Release);
+        Shell("rm -f " + Quote(JournalFile) + " " + Quote(LogPath));
         KilledRun({"f0"}, {});
         c.Change();
-        UseRelease(c.Where);
-        std::string journal = c.Where + "/Install.journal";
-        std::string before = ReadFile(journal);
+        std::string before = ReadFile(JournalFile);
 
         EXPECT_EQ(RecoverJournals(), 0);
-        EXPECT_EQ(ReadFile(journal), before);
-        EXPECT_FALSE(Exists(c.Where + "/Install.log"));
+        EXPECT_EQ(ReadFile(JournalFile), before);
+        EXPECT_FALSE(FindInstallLog());
     }
+    Shell("rm -f " + Quote(JournalFile));
+    KilledRun({"f0"}, {});
+    ASSERT_EQ(rename(JournalFile.c_str(), inRelease.c_str()), 0);
+    WriteFile(inRelease, ReadFile(inRelease) + "File=victim\r\n");
+    EXPECT_EQ(RecoverJournals(), 0);
+    EXPECT_FALSE(FindInstallLog());
 }
 
 } // namespace

@@ -15,6 +15,7 @@
 #include "common/state.h"
 #include "common/text.h"
 #include "install/extract.h"
+#include "install/store.h"
 #include "install/uninstall.h"
 #include "platform/trust.h"
 #include "startup/startup.h"
@@ -56,11 +57,13 @@ protected:
         UseRelease(Release);
     }
 
-    // Makes dir the start directory, its log places fixed.
+    // Makes dir the start directory and finds its folder in the store (by
+    // its settings and first volume as they are now).
     void UseRelease(const std::string &dir)
     {
         ASSERT_TRUE(CopyText(SourceDir, sizeof SourceDir, dir.c_str()));
-        ASSERT_TRUE(PrepareLogPlaces());
+        ASSERT_TRUE(JoinPath(SettingsPath, sizeof SettingsPath, SourceDir, "kvet.ini"));
+        ASSERT_TRUE(PrepareStore());
     }
 
     void AddContent(const std::string &name, const std::string &data)

@@ -142,54 +142,35 @@ protected:
     }
 };
 
-TEST_F(ReadOnlyRelease, TheLogGoesToTheFallbackPlaceAndIsFoundThere)
+// The record lives in the store: a release on a disc or a read-only share
+// is installed and uninstalled as any other, and keeps no copy.
+TEST_F(ReadOnlyRelease, IsRecordedInTheStore)
 {
     if (!MountReadOnly())
         GTEST_SKIP() << "no read-only mount here (needs root)";
-    ASSERT_FALSE(FindInstallLog(NULL));
+    UseRelease(Release);
     EXPECT_EQ(Install("one.rar").Result, INSTALL_DONE);
     EXPECT_FALSE(Exists(Release + "/Install.log"));
-    ASSERT_TRUE(Exists(FallbackLogPath));
-    EXPECT_NE(ReadFile(FallbackLogPath).find("=f1"), std::string::npos);
-    // Named after the release directory, in the user's local data.
-    std::string fallback = FallbackLogPath;
-    EXPECT_EQ(fallback.rfind(std::string(getenv("LOCALAPPDATA")) + "/KVET/logs/", 0), 0u);
-    EXPECT_EQ(fallback.size() - fallback.rfind('/') - 1, 64u + 4u);
-
-    // A later start finds it; a later run that can write in the release
-    // directory takes the log there and drops the fallback's.
-    CopyText(LogPath, sizeof LogPath, "");
-    EXPECT_TRUE(FindInstallLog(NULL));
-    EXPECT_STREQ(LogPath, FallbackLogPath);
-    std::string copy = ReadFile(Release + "/one.rar");
-    ASSERT_EQ(umount(Release.c_str()), 0);
-    WriteFile(Release + "/one.rar", copy);
-    EXPECT_EQ(Install("one.rar").Result, INSTALL_DONE);
-    EXPECT_TRUE(Exists(Release + "/Install.log"));
-    EXPECT_FALSE(Exists(FallbackLogPath));
-    EXPECT_TRUE(FindInstallLog(NULL));
-    EXPECT_STREQ(LogPath, ReleaseLogPath);
-    mount("none", Release.c_str(), "tmpfs", 0, NULL); // for TearDown
+    ASSERT_TRUE(FindInstallLog());
+    EXPECT_EQ(std::string(LogPath).rfind(std::string(getenv("LOCALAPPDATA")) + "/KVET/installs/", 0),
+              0u);
+    EXPECT_EQ(RunUninstall().Result, UNINSTALL_DONE);
+    EXPECT_TRUE(ListTree(Destination).empty());
 }
 
-TEST_F(ReadOnlyRelease, WithNoPlaceForALogTheSuccessSaysSo)
+// Without a store that takes a journal nothing is extracted, and the run
+// says that no record could be kept.
+TEST_F(RunOutcome, WithoutTheStoreNothingIsInstalled)
 {
-    if (!MountReadOnly())
-        GTEST_SKIP() << "no read-only mount here (needs root)";
-    // The local data folder is a file: no fallback either.
+    Pack("one.rar", "", "f0 f1");
+    ASSERT_EQ(Shell("rm -rf " + Quote(Dir / "localappdata")), 0);
     WriteFile(Dir / "localappdata", "not a folder");
-    EXPECT_EQ(Install("one.rar").Result, INSTALL_DONE_WITHOUT_LOG);
-    EXPECT_EQ(ReadFile(Destination + "/f1"), Noise(3000, 1));
-    EXPECT_FALSE(FindInstallLog(NULL));
-}
-
-TEST_F(RunOutcome, AFolderNamedLikeTheLogSendsItToTheFallback)
-{
-    Pack("one.rar", "", "f0");
-    MakeDirs(Release + "/Install.log");
-    EXPECT_EQ(Install("one.rar").Result, INSTALL_DONE);
-    EXPECT_TRUE(FindInstallLog(NULL));
-    EXPECT_STREQ(LogPath, FallbackLogPath);
+    InstallOutcome outcome = Install("one.rar");
+    EXPECT_EQ(outcome.Result, INSTALL_NO_RECORD);
+    EXPECT_NE(std::string(outcome.Text).find("No record of the installation could be kept"),
+              std::string::npos)
+        << outcome.Text;
+    EXPECT_TRUE(ListTree(Destination).empty());
 }
 
 // The run records the destination it was handed, the folder the library
@@ -199,10 +180,10 @@ TEST_F(RunOutcome, TheLogAndTheJournalRecordTheFolderExtractedInto)
     Pack("one.rar", "", "f0 f1");
     ASSERT_TRUE(CopyText(SetupSettings.DestinationPath, sizeof SetupSettings.DestinationPath,
                          (Dir / "default").c_str()));
-    std::string journal;
+    std::string journal, journalFile = std::string(StoreFolder) + "/Install.journal";
     Recorder.OnStatus = [&](const std::string &) {
-        if (journal.empty() && Exists(Release + "/Install.journal"))
-            journal = ReadFile(Release + "/Install.journal");
+        if (journal.empty() && Exists(journalFile))
+            journal = ReadFile(journalFile);
     };
     ASSERT_EQ(Install("one.rar").Result, INSTALL_DONE);
     EXPECT_EQ(ReadFile(Destination + "/f1"), Noise(3000, 1));

@@ -308,7 +308,9 @@ TEST_F(Startup, SourceDirIsTheCurrentDirectory)
     ASSERT_TRUE(PrepareStartup(error, sizeof error)) << error;
     EXPECT_EQ(std::string(SourceDir), Dir.Path);
     EXPECT_EQ(std::string(SettingsPath), Dir.Path + "/kvet.ini");
-    EXPECT_EQ(std::string(LogPath), Dir.Path + "/Install.log");
+    EXPECT_EQ(std::string(ReleaseLogPath), Dir.Path + "/Install.log");
+    // The record lives in the store, in the user's local data.
+    EXPECT_EQ(std::string(LogPath).rfind(std::string(getenv("LOCALAPPDATA")) + "/KVET/installs/", 0), 0u);
     // The root keeps its separator rather than becoming empty.
     ASSERT_EQ(chdir("/"), 0);
     ASSERT_TRUE(PrepareStartup(error, sizeof error)) << error;

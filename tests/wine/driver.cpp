@@ -8,7 +8,7 @@
 //   scenarios: install, reinstall-question, bad-archive, no-space, enter,
 //   critical, title-bar, viewer, music, log-trust, cancel-volume,
 //   delete-volumes, ended-early, install-remove, destination-refusals,
-//   full-bar, interrupted (see the Scenario* functions below).
+//   full-bar, interrupted, busy (see the Scenario* functions below).
 //   --name TEXT      release name the window must show
 //   --archive FILE   first archive volume, relative to RELEASE_DIR
 //   --need N         "FreeDiskSpace" of kvet.ini
@@ -25,9 +25,11 @@
 //   --nfo-text FILE  the text the viewer must show: the release notes after
 //                    the box-drawing translation (empty: no release notes)
 //   --music yes      the release names a MIDI file ("Mute music" is shown)
-//   --log WHAT       log-trust: the release directory's log is "ignored"
-//                    (not written here, or changed since), "trusted" or "none"
-//   --found yes      log-trust: a log of this computer's in the fallback place
+//   --log WHAT       log-trust: the release directory's Install.log is
+//                    "ignored" (shipped, forged or changed), "trusted" (a
+//                    log the previous version recorded here) or "none"
+//   --found yes      log-trust: the installer's store holds a record of an
+//                    installation from this release
 //   --uninstall yes  log-trust: Uninstall is pressed at the end
 //   --installed N    ended-early: the files extracted before the set ended
 //   --read-only PATH install-remove: an installed file given the read-only
@@ -59,6 +61,7 @@
 #include "common/formats.h"
 #include "install/install_log.h"
 #include "install/journal.h"
+#include "install/store.h"
 #include "resources/resource.h"
 #include "tests/wine/checks_win.h"
 #include "tests/wine/harness_win.h"
@@ -968,12 +971,14 @@ static void ScenarioMusic(const Options &o)
     CloseInstaller(&s);
 }
 
-// Start-up against the release directory's log (--log): one this computer
-// did not write, or that changed since, is named in the status and never
-// offered for Uninstall; Uninstall is offered for a trusted one, or for a
-// log of this computer's in the fallback place (--found yes). While it is
-// not offered, the Uninstall command sent past the disabled button changes
-// nothing. Then, with --dest, an installation that stays in place, and
+// Start-up against the release directory's Install.log (--log): the
+// store is the only record Uninstall acts on, so a log there that the
+// store does not hold is never offered, whatever it names, and the status
+// says nothing of it; a log the previous version recorded as its own is
+// taken into the store and offered ("trusted"), as is an installation the
+// store holds already (--found yes). While Uninstall is not offered, the
+// command sent past the disabled button returns without a box and leaves
+// it disabled. Then, with --dest, an installation that stays in place, and
 // with --uninstall yes, Uninstall. The script checks the files after the
 // end.
 static void ScenarioLogTrust(const Options &o)
@@ -983,16 +988,11 @@ static void ScenarioLogTrust(const Options &o)
         CloseInstaller(&s);
         return;
     }
-    bool ignored = !strcmp(o.Log, "ignored");
     bool offered = !strcmp(o.Log, "trusted") || o.Found;
-    if (ignored)
-        CheckControlText(s, IDC_STATUS, "the status says the release's log is ignored",
-                         UNTRUSTED_LOG_MESSAGE);
-    else
-        CheckControlText(s, IDC_STATUS, "status reads Ok at start", "Ok");
+    CheckControlText(s, IDC_STATUS, "status reads Ok at start", "Ok");
     CheckEnabled(s, IDC_UNINSTALL, offered,
                  offered ? "Uninstall is offered at start" : "Uninstall is not offered at start");
-    if (ignored && !offered) {
+    if (!offered) {
         // Sent, not posted: it returns once the command has run. A box it
         // opened would keep it from returning.
         HWND button = GetDlgItem(s.Main, IDC_UNINSTALL);
@@ -1000,8 +1000,6 @@ static void ScenarioLogTrust(const Options &o)
                             (LPARAM)button, NULL);
         Check(answered, "the Uninstall command, sent anyway, returns without a box",
               "no answer");
-        CheckControlText(s, IDC_STATUS, "the status still says the log is ignored",
-                         UNTRUSTED_LOG_MESSAGE);
         CheckEnabled(s, IDC_UNINSTALL, false, "Uninstall stays disabled");
     }
     if (o.Dest && EnterDestination(s, o) && PressInstall(s)) {
@@ -1010,6 +1008,29 @@ static void ScenarioLogTrust(const Options &o)
     }
     if (o.UninstallAtEnd)
         Uninstall(s);
+    CloseInstaller(&s);
+}
+
+// A window started while another run of the same release goes (one
+// without a window, started by the script): the status names the other
+// run and INSTALL and Uninstall stay disabled. At the pause "busy" the
+// script waits for that run's end; the window then offers both again,
+// Uninstall for what that run recorded, which it removes. The script
+// checks the destination afterwards.
+static void ScenarioBusy(const Options &o)
+{
+    Session s;
+    if (StartAndWait(o, &s)) {
+        CheckControlText(s, IDC_STATUS, "the status says another run is using the release",
+                         ANOTHER_RUN_MESSAGE);
+        CheckEnabled(s, IDC_INSTALL, false, "INSTALL is disabled while the other run goes");
+        CheckEnabled(s, IDC_UNINSTALL, false, "Uninstall is disabled while the other run goes");
+        Pause(o, "busy");
+        CheckControlText(s, IDC_STATUS, "the status reads Ok once the other run has ended", "Ok");
+        CheckEnabled(s, IDC_INSTALL, true, "INSTALL is enabled again");
+        CheckEnabled(s, IDC_UNINSTALL, true, "Uninstall is offered for what the other run recorded");
+        Uninstall(s);
+    }
     CloseInstaller(&s);
 }
 
@@ -1171,7 +1192,8 @@ static void CheckNoBox(const Session &s, const char *what)
 // "C:\" typed: the field makes it "C:", which is the drive's root, and
 // INSTALL refuses it in the status. Then the empty field: INSTALL follows
 // the field's changes, and Enter, or the command sent past the disabled
-// button, starts no run. The script sees that nothing was extracted.
+// button, starts no run. Then a drive that does not exist. The script sees
+// that nothing was extracted.
 static void ScenarioDestinationRefusals(const Options &o)
 {
     Session s;
@@ -1222,6 +1244,22 @@ static void ScenarioDestinationRefusals(const Options &o)
     Check(answered, "the Install command, sent anyway, returns without a box", "no answer");
     CheckControlText(s, IDC_STATUS, "the status still asks for a destination",
                      "Choose a destination folder");
+    // Last, as it leaves INSTALL disabled until the field is left again: a
+    // drive that does not exist. Leaving the field names it in the status,
+    // and the Install command, sent past the button, refuses it the same
+    // way without a box.
+    static const char missingDrive[] = "The destination's drive does not exist: Q:\\";
+    if (Check(SetText(field, "Q:\\KVET-E2E"), "Q:\\KVET-E2E is typed into the destination field",
+              "WM_SETTEXT failed") &&
+        LeaveDestinationField(s) &&
+        CheckControlText(s, IDC_STATUS, "leaving the field names the missing drive",
+                         missingDrive)) {
+        bool returned = Ask(s.Main, WM_COMMAND, MAKEWPARAM(IDC_INSTALL, BN_CLICKED),
+                            (LPARAM)GetDlgItem(s.Main, IDC_INSTALL), NULL);
+        Check(returned, "the Install command for the missing drive returns without a box",
+              "no answer");
+        CheckControlText(s, IDC_STATUS, "INSTALL refuses the missing drive", missingDrive);
+    }
     CloseInstaller(&s);
 }
 
@@ -1355,6 +1393,7 @@ int main(int argc, char **argv)
         {"destination-refusals", ScenarioDestinationRefusals, false},
         {"full-bar", ScenarioFullBar, true},
         {"interrupted", ScenarioInterrupted, true},
+        {"busy", ScenarioBusy, false},
     };
     bool known = false;
     for (const auto &scenario : scenarios) {

@@ -13,6 +13,7 @@
 #include "startup/startup.h"
 #include "install/extract.h"
 #include "install/install_log.h"
+#include "install/store.h"
 #include "startup/unrar_binding.h"
 
 static const char *ConsoleVolumeFrom; // where the missing volume waits
@@ -89,7 +90,7 @@ int main(int argc, char **argv)
         return 1;
     }
     if (!ReserveEntryTables() || !GetCurrentDirectoryA(sizeof SourceDir, SourceDir) ||
-        !PrepareLogPlaces())
+        !PrepareStore())
         return 2;
     InstallRequest request = {};
     if (!CopyText(request.ArchivePath, sizeof request.ArchivePath, argv[1]) ||

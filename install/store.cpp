@@ -1,0 +1,339 @@
+// The installer's own store of records; see store.h.
+#include "install/store.h"
+
+#include <stdlib.h>
+#include <string.h>
+
+#include "common/formats.h"
+#include "common/state.h"
+#include "common/text.h"
+#include "install/trust.h"
+#include "platform/folders.h"
+#include "platform/platform.h"
+
+// KVET's folder in the user's local application data.
+static int DataFolder(char *folder, size_t size)
+{
+    char local[KVET_PATH_SIZE];
+    return PlatformLocalDataFolder(local, sizeof local) &&
+           JoinPath(folder, size, local, PROGRAM_DATA_FOLDER);
+}
+
+static void PutLength(unsigned char *at, unsigned long long value)
+{
+    for (int i = 0; i < 8; i++)
+        at[i] = (unsigned char)(value >> (8 * i));
+}
+
+int ReleaseIdentity(const char *settingsPath, const char *firstVolume, char *identityHex,
+                    char *settingsHex)
+{
+    static const char tag[] = "KVET release identity";
+    char *settings = NULL;
+    size_t settingsSize = 0;
+    unsigned char digest[32];
+    // A release without a settings file runs on the defaults: its identity
+    // is that of an empty one.
+    if (!PlatformReadWholeFile(settingsPath, &settings, &settingsSize))
+        settingsSize = 0;
+    int ok = PlatformSha256(settings ? settings : "", settingsSize, digest);
+    FormatHex(digest, sizeof digest, settingsHex);
+
+    // The tag, the settings with their length, the volume's size, then its
+    // first bytes: no two of these inputs can be mistaken for each other.
+    size_t room = sizeof tag + 8 + settingsSize + 8 + RELEASE_IDENTITY_HEAD;
+    unsigned char *input = (unsigned char *)malloc(room);
+    size_t got = 0;
+    unsigned long long volumeSize = 0;
+    size_t head = sizeof tag + 8 + settingsSize + 8;
+    ok = ok && input &&
+         PlatformReadFileHead(firstVolume, input + head, RELEASE_IDENTITY_HEAD, &got, &volumeSize);
+    if (ok) {
+        memcpy(input, tag, sizeof tag);
+        PutLength(input + sizeof tag, settingsSize);
+        if (settingsSize)
+            memcpy(input + sizeof tag + 8, settings, settingsSize);
+        PutLength(input + sizeof tag + 8 + settingsSize, volumeSize);
+        ok = PlatformSha256(input, head + got, digest);
+        FormatHex(digest, sizeof digest, identityHex);
+    }
+    free(input);
+    free(settings);
+    return ok;
+}
+
+static int IsHexIdentity(const char *text, size_t length)
+{
+    if (length != 64)
+        return 0;
+    for (size_t i = 0; i < length; i++) {
+        char c = text[i];
+        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f')))
+            return 0;
+    }
+    return 1;
+}
+
+// The identity last installed from these settings, kept for a start that
+// finds the first volume deleted (by "Delete processed archives") or
+// away with its disc. 0 when there is none.
+static int RememberedIdentity(const char *pointer, char *identityHex)
+{
+    char *data;
+    size_t size;
+    if (!PlatformReadWholeFile(pointer, &data, &size))
+        return 0;
+    int ok = IsHexIdentity(data, size);
+    if (ok)
+        memcpy(identityHex, data, 65);
+    identityHex[64] = '\0';
+    free(data);
+    return ok;
+}
+
+// The identity found at start-up, and where it is remembered for its
+// settings once a run installs from it.
+static char Identity[65];
+static char Pointer[KVET_PATH_SIZE];
+
+int PrepareStore(void)
+{
+    char data[KVET_PATH_SIZE], volume[KVET_PATH_SIZE], pointer[KVET_PATH_SIZE];
+    char identity[65], settings[65];
+
+    StoreFolder[0] = LogPath[0] = '\0';
+    if (!JoinPath(ReleaseLogPath, sizeof ReleaseLogPath, SourceDir, LOG_FILE_NAME) ||
+        !DataFolder(data, sizeof data))
+        return 0;
+    int found = JoinPath(volume, sizeof volume, SourceDir, SetupSettings.ArchiveName) &&
+                ReleaseIdentity(SettingsPath, volume, identity, settings);
+    if (!FormatText(pointer, sizeof pointer, "%s%c%s%c%s", data, PATH_SEPARATOR,
+                    STORE_RELEASES_FOLDER, PATH_SEPARATOR, settings))
+        return 0;
+    Pointer[0] = '\0';
+    if (found) {
+        CopyText(Pointer, sizeof Pointer, pointer);
+    } else if (!RememberedIdentity(pointer, identity)) {
+        // Nothing was installed from these settings: a folder of their own,
+        // which no run can fill without the volume.
+        memcpy(identity, settings, sizeof identity);
+    }
+    if (!FormatText(StoreFolder, sizeof StoreFolder, "%s%c%s%c%s", data, PATH_SEPARATOR,
+                    STORE_FOLDER, PATH_SEPARATOR, identity) ||
+        !JoinPath(LogPath, sizeof LogPath, StoreFolder, STORE_RECORD_NAME)) {
+        StoreFolder[0] = LogPath[0] = '\0';
+        return 0;
+    }
+    CopyText(Identity, sizeof Identity, identity);
+    PlatformCreateFoldersFor(LogPath);
+    return PlatformIsFolder(StoreFolder);
+}
+
+void RememberRelease(void)
+{
+    char remembered[65];
+    if (!Pointer[0] || (RememberedIdentity(Pointer, remembered) && strcmp(remembered, Identity) == 0))
+        return;
+    PlatformCreateFoldersFor(Pointer);
+    PlatformWriteWholeFile(Pointer, Identity, 64);
+}
+
+struct RunLocks {
+    void *Release;
+    void *Destination;
+};
+
+static int DestinationLockPath(const char *destination, char *path, size_t size)
+{
+    char data[KVET_PATH_SIZE], full[KVET_PATH_SIZE], longForm[KVET_PATH_SIZE], hex[65];
+    unsigned char digest[32];
+    // Every spelling of the folder, its short names and case included,
+    // takes the same lock.
+    if (!DataFolder(data, sizeof data) || !PlatformFullPath(destination, full, sizeof full) ||
+        !PlatformLongPath(full, longForm, sizeof longForm) ||
+        !PlatformPathDigest(longForm, digest))
+        return 0;
+    FormatHex(digest, sizeof digest, hex);
+    return FormatText(path, size, "%s%c%s%c%s", data, PATH_SEPARATOR, STORE_LOCKS_FOLDER,
+                      PATH_SEPARATOR, hex);
+}
+
+void *LockRun(const char *destination, int *held)
+{
+    char path[KVET_PATH_SIZE];
+    RunLocks *locks = (RunLocks *)calloc(1, sizeof *locks);
+    *held = 0;
+    // Uninstall removes the release's folder once it holds nothing; a run
+    // later in the same session takes its lock there all the same.
+    if (StoreFolder[0])
+        PlatformCreateFoldersFor(LogPath);
+    if (!locks || !StoreFolder[0] || !JoinPath(path, sizeof path, StoreFolder, STORE_LOCK_NAME) ||
+        !(locks->Release = PlatformTryLock(path, held))) {
+        free(locks);
+        return NULL;
+    }
+    if (destination[0]) {
+        if (!DestinationLockPath(destination, path, sizeof path)) {
+            UnlockRun(locks);
+            return NULL;
+        }
+        PlatformCreateFoldersFor(path);
+        locks->Destination = PlatformTryLock(path, held);
+        if (!locks->Destination) {
+            UnlockRun(locks);
+            return NULL;
+        }
+    }
+    return locks;
+}
+
+void UnlockRun(void *handle)
+{
+    RunLocks *locks = (RunLocks *)handle;
+    if (!locks)
+        return;
+    PlatformReleaseLock(locks->Destination);
+    PlatformReleaseLock(locks->Release);
+    free(locks);
+}
+
+int RunBusy(const char *destination)
+{
+    int held;
+    void *locks = LockRun(destination, &held);
+    UnlockRun(locks);
+    return held;
+}
+
+int WriteRecord(const char *text, size_t size)
+{
+    char temporary[KVET_PATH_SIZE + 8];
+    if (!LogPath[0] || !FormatText(temporary, sizeof temporary, "%s.new", LogPath))
+        return 0;
+    if (PlatformWriteWholeFile(temporary, text, size) && PlatformReplaceFile(temporary, LogPath))
+        return 1;
+    PlatformDeleteFile(temporary);
+    return 0;
+}
+
+void WriteReleaseCopy(const char *text, size_t size)
+{
+    unsigned char random[8];
+    char hex[17], temporary[KVET_PATH_SIZE + 32];
+    if (!ReleaseLogPath[0] || !PlatformRandomBytes(random, sizeof random))
+        return;
+    FormatHex(random, sizeof random, hex);
+    if (!FormatText(temporary, sizeof temporary, "%s.%s.new", ReleaseLogPath, hex) ||
+        !PlatformWriteNewFile(temporary, text, size))
+        return;
+    if (!PlatformReplaceFile(temporary, ReleaseLogPath))
+        PlatformDeleteFile(temporary);
+}
+
+void DeleteReleaseCopy(const char *text, size_t size)
+{
+    char *data;
+    size_t length;
+    if (!ReleaseLogPath[0] || !PlatformReadWholeFile(ReleaseLogPath, &data, &length))
+        return;
+    if (length == size && memcmp(data, text, size) == 0)
+        PlatformDeleteFile(ReleaseLogPath);
+    free(data);
+}
+
+// The previous version's fallback place of this release's log.
+static int OldFallbackLog(char *path, size_t size)
+{
+    char data[KVET_PATH_SIZE], hex[65];
+    unsigned char digest[32];
+    if (!DataFolder(data, sizeof data) || !PlatformPathDigest(SourceDir, digest))
+        return 0;
+    FormatHex(digest, sizeof digest, hex);
+    return FormatText(path, size, "%s%c%s%c%s%s", data, PATH_SEPARATOR, OLD_FALLBACK_LOG_FOLDER,
+                      PATH_SEPARATOR, hex, OLD_FALLBACK_LOG_EXTENSION);
+}
+
+// Moves a log the previous version trusted at path into the store. The
+// bytes checked are the bytes kept.
+static int Adopt(const char *path, int deleteOld)
+{
+    char *data;
+    size_t size;
+    if (!PlatformReadWholeFile(path, &data, &size))
+        return 0;
+    int adopted = CheckLogBytes(path, data, size) == LOG_TRUSTED && WriteRecord(data, size);
+    free(data);
+    if (adopted) {
+        ForgetLogRecord(path);
+        if (deleteOld)
+            PlatformDeleteFile(path);
+    }
+    return adopted;
+}
+
+int AdoptPreviousLog(void)
+{
+    char fallback[KVET_PATH_SIZE];
+    if (!LogPath[0] || PlatformFileReadable(LogPath))
+        return 0;
+    // The release's own copy stays as the person's copy; the fallback goes.
+    return Adopt(ReleaseLogPath, 0) ||
+           (OldFallbackLog(fallback, sizeof fallback) && Adopt(fallback, 1));
+}
+
+static char FoldAscii(char c)
+{
+    if (c >= 'A' && c <= 'Z')
+        return (char)(c - 'A' + 'a');
+    return c == '/' ? '\\' : c;
+}
+
+// Whether path starts with folder, compared as Windows compares ASCII
+// names, at a component's end.
+static int Within(const char *path, const char *folder, size_t *rest)
+{
+    size_t length = strlen(folder);
+    for (size_t i = 0; i < length; i++) {
+        if (!path[i] || FoldAscii(path[i]) != FoldAscii(folder[i]))
+            return 0;
+    }
+    *rest = length;
+    return path[length] == '\0' || IsPathSeparator(path[length]);
+}
+
+static int LooksLikeVolume(const char *name)
+{
+    const char *dot = strrchr(name, '.');
+    if (!dot)
+        return 0;
+    char extension[5] = "";
+    for (size_t i = 0; i < 4 && dot[i]; i++)
+        extension[i] = FoldAscii(dot[i]);
+    return strcmp(extension, ".rar") == 0 ||
+           (extension[1] == 'r' && extension[2] >= '0' && extension[2] <= '9' &&
+            extension[3] >= '0' && extension[3] <= '9' && dot[4] == '\0');
+}
+
+int PathIsReserved(const char *path, const char *releaseFolder)
+{
+    char full[KVET_PATH_SIZE], data[KVET_PATH_SIZE], release[KVET_PATH_SIZE];
+    size_t rest;
+    // A path that cannot be made full cannot be told apart: refused.
+    if (!PlatformFullPath(path, full, sizeof full))
+        return 1;
+    if (DataFolder(data, sizeof data) && Within(full, data, &rest))
+        return 1;
+    if (!PlatformFullPath(releaseFolder, release, sizeof release)) 
+        return 1;
+    // A root's full form ends in its separator.
+    char *trailing = TrailingSeparator(release, PATH_SEPARATOR, NULL);
+    if (trailing && trailing > release && trailing[-1] != ':')
+        *trailing = '\0';
+    if (!Within(full, release, &rest) || !full[rest])
+        return 0;
+    const char *name = full + rest + 1;
+    if (strpbrk(name, "\\/"))
+        return 0;
+    return Within(name, LOG_FILE_NAME, &rest) || Within(name, SETTINGS_FILE_NAME, &rest) ||
+           LooksLikeVolume(name);
+}

@@ -1,0 +1,67 @@
+// The installer's own record of each installation: a folder per release
+// under the user's local application data (common/formats.h), written only
+// by KVET, found by the release's identity rather than by how its path was
+// spelled. Nothing in the release folder is trusted for Uninstall; the
+// release only gets a readable copy of the record. A run holds the locks of
+// its release and its destination, so that two runs never act on the same
+// installation or the same folder at once.
+#ifndef KVET_STORE_H
+#define KVET_STORE_H
+
+#include <stddef.h>
+
+// What a run that finds another in its way says.
+#define ANOTHER_RUN_MESSAGE "Another KVET run is using this release or destination"
+
+// Sets StoreFolder, LogPath and ReleaseLogPath for the release of SourceDir
+// whose settings are loaded: its identity is the settings file's bytes and
+// the first volume's size and first bytes, or, with the first volume gone,
+// the identity last installed from the same settings. Creates the store's
+// folders. Returns 0 when no local data folder can hold the store.
+int PrepareStore(void);
+
+// Remembers this release's identity for its settings, so that a start that
+// finds the first volume gone (deleted by "Delete processed archives")
+// still finds the installation. Called once a run installs from it.
+void RememberRelease(void);
+
+// The hex identity of a release from its settings file's bytes and its
+// first volume (path); 0 when the volume cannot be read. settingsHex gets
+// the settings' own digest either way. Both 65 bytes.
+int ReleaseIdentity(const char *settingsPath, const char *firstVolume, char *identityHex,
+                    char *settingsHex);
+
+// The locks of one run: its release's, and its destination's (any spelling
+// of the folder takes the same lock). NULL when another live run holds
+// either (*held set) or a lock cannot be made.
+void *LockRun(const char *destination, int *held);
+void UnlockRun(void *locks);
+// Whether a live run holds this release's lock, or destination's (empty
+// for none), now.
+int RunBusy(const char *destination);
+
+// Writes the record text to LogPath in one step (beside it, then moved
+// over it). Returns 1 on success.
+int WriteRecord(const char *text, size_t size);
+
+// Writes the person's copy of the record in the release directory, when it
+// takes a file: created under a fresh name of its own, then moved over
+// Install.log, so that neither a link planted as Install.log nor a file
+// appearing under a temporary name can redirect the write. Failures are
+// not reported: the store holds the record.
+void WriteReleaseCopy(const char *text, size_t size);
+// Deletes the release's copy when it still holds exactly text.
+void DeleteReleaseCopy(const char *text, size_t size);
+
+// At start-up, where the store has no record for this release: a log the
+// previous version trusted (in the release directory or its fallback
+// place, with its record) becomes the store's record; the old log's trust
+// record goes, so it is honoured once. Returns 1 when a log was moved.
+int AdoptPreviousLog(void);
+
+// Whether path names a file of the store, or the Install.log, the kvet.ini
+// or a volume-like file (.rar, .rNN) of releaseFolder: what a /LOG= file
+// must never be.
+int PathIsReserved(const char *path, const char *releaseFolder);
+
+#endif
