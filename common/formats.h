@@ -27,6 +27,12 @@
 #define STORE_RECORD_NAME "Install.log"
 #define STORE_JOURNAL_NAME "Install.journal"
 #define STORE_LOCK_NAME "run.lock"
+// A copy of the installer kept in each release's folder of the store, which
+// the programs list's commands run, and the one shared copy per user (in
+// KVET's own folder) that a kept copy starts to remove its installation,
+// since a running program cannot delete its own file.
+#define KEPT_PROGRAM_NAME INSTALLER_PROGRAM_NAME
+#define REMOVER_PROGRAM_NAME "kvet-remove.exe"
 // How much of the first volume names the release: its archive header and
 // the headers of the first entries.
 #define RELEASE_IDENTITY_HEAD 65536
@@ -55,6 +61,23 @@
 #define JOURNAL_DESTINATION_TAG "BaseDir="
 #define JOURNAL_FILE_TAG "File="
 #define JOURNAL_DIR_TAG "Dir="
+
+// The current user's list of installed programs: one entry per
+// installation, a subkey of this key under HKEY_CURRENT_USER named by the
+// prefix and the first digits of the release's identity, with these
+// values (the system's names).
+#define PROGRAMS_LIST_KEY "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall"
+#define PROGRAM_ENTRY_PREFIX "KVET-"
+#define PROGRAM_ENTRY_ID_DIGITS 16
+#define ENTRY_DISPLAY_NAME "DisplayName"
+#define ENTRY_INSTALL_LOCATION "InstallLocation"
+#define ENTRY_UNINSTALL_STRING "UninstallString"
+#define ENTRY_QUIET_UNINSTALL_STRING "QuietUninstallString"
+#define ENTRY_DISPLAY_ICON "DisplayIcon"
+#define ENTRY_ESTIMATED_SIZE "EstimatedSize"
+#define ENTRY_INSTALL_DATE "InstallDate"
+#define ENTRY_NO_MODIFY "NoModify"
+#define ENTRY_NO_REPAIR "NoRepair"
 
 // kvet.ini: one section, six scrambled text keys and two plain numbers.
 #define SETTINGS_SECTION "KVET"

@@ -15,6 +15,7 @@
 #include "install/entry_paths.h"
 #include "install/install_log.h"
 #include "install/journal.h"
+#include "install/programs_list.h"
 #include "install/store.h"
 #include "platform/codepage.h"
 #include "platform/platform.h"
@@ -25,6 +26,8 @@ static const Host *RunHost;
 static const InstallRequest *RunRequest;
 // Files extracted so far: the progress bar's position.
 static long FilesInstalled;
+// The bytes of the files it extracted, for the programs list.
+static unsigned long long BytesInstalled;
 
 // Set when the person cancels the volume prompt: the library then fails
 // the call in progress as a volume it could not open.
@@ -179,6 +182,7 @@ static InstallOutcome EndRun(HANDLE archive, InstallOutcome *outcome)
     // Where the record cannot be written the journal stays: the next start
     // makes the record from it.
     EndJournal(!ExtractedAnything() || WriteInstallLog(RunRequest->Destination));
+    EndListedRun(BytesInstalled);
     outcome->FilesInstalled = FilesInstalled;
     return *outcome;
 }
@@ -324,6 +328,7 @@ static int InstallEntry(HANDLE archive, const struct RARHeaderDataEx *header,
         return FailWith(outcome, "Not enough memory");
     if (!isDirectory) {
         FilesInstalled++;
+        BytesInstalled += (unsigned long long)header->UnpSizeHigh << 32 | header->UnpSize;
         RunHost->ProgressStep(RunHost->Window, FilesInstalled);
     }
     return 1;
@@ -375,6 +380,7 @@ static InstallOutcome RunLocked(const Host *host, const InstallRequest *request)
     RunHost = host;
     RunRequest = request;
     FilesInstalled = 0;
+    BytesInstalled = 0;
     host->SetWaitCursor(host->Window, 1);
     ShowStatus("Installing");
     // Without a journal a killed run could not be removed: nothing goes.
@@ -388,6 +394,9 @@ static InstallOutcome RunLocked(const Host *host, const InstallRequest *request)
         return outcome;
     }
     RememberRelease();
+    // Listed before the first file is written: the entry's commands
+    // remove whatever a run leaves, a killed one's included.
+    ListInstallation(SetupSettings.ReleaseName, request->Destination);
     StartEntryTables();
 
     // The library takes writable texts; it changes neither. The destination

@@ -12,6 +12,7 @@
 #include "install/entry_tables.h"
 #include "install/entry_names.h"
 #include "install/install_log.h"
+#include "install/programs_list.h"
 #include "install/safe_folders.h"
 #include "install/store.h"
 #include "platform/codepage.h"
@@ -184,17 +185,6 @@ static size_t CopyLength(const char *data, size_t size)
     return size;
 }
 
-// Removes what is left of the release's folder in the store once its
-// record is gone: the lock file, then the folder when nothing else is in it.
-static void TidyStore(void)
-{
-    char lock[KVET_PATH_SIZE];
-    if (StoreFolder[0] && JoinPath(lock, sizeof lock, StoreFolder, STORE_LOCK_NAME)) {
-        PlatformDeleteFile(lock);
-        PlatformRemoveDirectory(StoreFolder);
-    }
-}
-
 static UninstallOutcome RunLocked(const Profile *log, const char *baseDir, const char *data,
                                   size_t size)
 {
@@ -267,7 +257,7 @@ UninstallOutcome RunUninstall(void)
         outcome = RunLocked(&log, baseDir, data, size);
         UnlockRun(locks);
         if (outcome.Result == UNINSTALL_DONE)
-            TidyStore();
+            UnlistInstallation();
     }
     ProfileFree(&log);
     free(data);

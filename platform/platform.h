@@ -146,6 +146,24 @@ int PlatformPathDigest(const char *path, unsigned char digest[32]);
 // SHA-256 of data (the platform's own cryptography on Windows).
 int PlatformSha256(const void *data, size_t size, unsigned char digest[32]);
 
+// Keys of the current user's registry (HKEY_CURRENT_USER), such as an
+// entry of the list of installed programs: key is the path under the root.
+// Natively a key is a folder under the local data folder holding a file
+// per value (numbers in decimal), so that the portable logic is tested.
+// Each returns 1 on success.
+int PlatformSetUserText(const char *key, const char *name, const char *value);
+int PlatformSetUserNumber(const char *key, const char *name, unsigned long value);
+// A text value whole, or 0 when the key does not hold it or it does not
+// fit size.
+int PlatformReadUserText(const char *key, const char *name, char *buffer, size_t size);
+int PlatformUserKeyExists(const char *key);
+// Removes the key with its values; 1 when it is gone (or was not there).
+int PlatformDeleteUserKey(const char *key);
+
+// Copies the running program's own file to path, unless path holds the
+// same bytes already. Returns 1 when path holds the copy.
+int PlatformCopyOwnProgram(const char *path);
+
 // Run-time library loading: by full path on Windows, by name natively.
 void *PlatformLoadLibrary(const char *name);
 void *PlatformLibrarySymbol(void *library, const char *name);

@@ -169,6 +169,9 @@ static void CheckCombination(const CommandLine *options, char *problem, size_t s
 {
     if (options->Uninstall && (options->HasDestination || options->DeleteArchives || options->Replace))
         Problem(problem, size, failed, "/U uninstalls only: /D=, /DELETE and /REPLACE do not go with it");
+    else if (options->Remove[0] && (options->Silent || options->HasDestination ||
+                                    options->DeleteArchives || options->Replace))
+        Problem(problem, size, failed, "/REMOVE= goes with /U and /LOG= only");
     else if (options->Replace && !options->Silent)
         Problem(problem, size, failed, "/REPLACE goes with /S only (the window asks)");
     else if (options->LogFile[0] && !RunsWithoutWindow(options))
@@ -190,6 +193,16 @@ int ParseCommandLine(const char *text, CommandLine *options, char *problem, size
         if (StartsWithSwitch(p, "/D=")) {
             TakeDestination(p + 3, options, problem, problemSize, &failed);
             break;
+        }
+        if (StartsWithSwitch(p, "/REMOVE=")) {
+            const char *start = p + 8;
+            for (p = start; *p && !IsBlank(*p);)
+                p++;
+            if (p == start || (size_t)(p - start) >= sizeof options->Remove)
+                TokenProblem(problem, problemSize, &failed, "Unusable switch", start - 8, p);
+            else
+                memcpy(options->Remove, start, (size_t)(p - start));
+            continue;
         }
         if (StartsWithSwitch(p, "/LOG=")) {
             // After a broken quote there is no telling where the next

@@ -53,6 +53,10 @@ struct CommandLine {
     int HasDestination; // /D= was given (its path may still be empty)
     char Destination[KVET_TEXT_SIZE]; // as typed: the rest of the line
     char LogFile[KVET_PATH_SIZE];     // /LOG=, unquoted; empty without it
+    // /REMOVE=: internal, not in the usage. The shared copy that a copy
+    // kept in the store starts (startup/kept_copy_win.h) gets the
+    // installation's identity and the handles it reports through.
+    char Remove[KVET_TEXT_SIZE];
 };
 
 // Whether the run goes without a window (and so without message boxes).

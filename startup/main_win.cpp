@@ -9,6 +9,7 @@
 #include "common/text.h"
 #include "resources/resource.h"
 #include "startup/command_line.h"
+#include "startup/kept_copy_win.h"
 #include "startup/program_win.h"
 #include "startup/silent_win.h"
 #include "startup/startup.h"
@@ -54,6 +55,16 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int)
         return Usage(&options, error);
     if (options.ShowUsage)
         return Usage(&options, "");
+    // The programs list's commands: the shared copy, or a copy kept in the
+    // store, which acts on its installation and on nothing else.
+    if (options.Remove[0])
+        return RunRemover(&options);
+    char identity[65];
+    if (KeptInStore(identity)) {
+        if (options.Silent || options.HasDestination || options.DeleteArchives || options.Replace)
+            return Usage(&options, "A copy kept in the store only uninstalls: /U and /LOG= go with it");
+        return RunKeptCopy(&options, identity);
+    }
     if (RunsWithoutWindow(&options))
         return RunSilent(&options, commandLine);
 

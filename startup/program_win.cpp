@@ -7,6 +7,7 @@
 #include "common/formats.h"
 #include "common/text.h"
 #include "install/journal.h"
+#include "install/programs_list.h"
 #include "install/store.h"
 #include "platform/platform.h"
 #include "startup/startup.h"
@@ -63,6 +64,8 @@ int StartEngine(char *error, size_t errorSize, int *recovered)
     // A previous version's log, then a dead run's journal: the later wins.
     AdoptPreviousLog();
     *recovered = RecoverJournals();
+    // A registry file that deleted the entry does not lose the installation.
+    RelistInstallation();
     return 1;
 }
 

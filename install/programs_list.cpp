@@ -1,0 +1,216 @@
+// The installation's entry in the list of programs; see programs_list.h.
+#include "install/programs_list.h"
+
+#include <stdlib.h>
+#include <string.h>
+#include <time.h>
+
+#include "common/formats.h"
+#include "common/profile.h"
+#include "common/state.h"
+#include "common/text.h"
+#include "platform/platform.h"
+
+// The last component of folder, whatever separator ends it.
+static const char *LastComponent(const char *folder, size_t *length)
+{
+    size_t end = strlen(folder);
+    while (end > 0 && IsPathSeparator(folder[end - 1]))
+        end--;
+    size_t start = end;
+    while (start > 0 && !IsPathSeparator(folder[start - 1]))
+        start--;
+    *length = end - start;
+    return folder + start;
+}
+
+int ProgramEntryKey(const char *storeFolder, char *key, size_t size)
+{
+    size_t length;
+    const char *identity = LastComponent(storeFolder, &length);
+    if (length < PROGRAM_ENTRY_ID_DIGITS)
+        return 0;
+    return FormatText(key, size, "%s\\%s%.*s", PROGRAMS_LIST_KEY, PROGRAM_ENTRY_PREFIX,
+                      PROGRAM_ENTRY_ID_DIGITS, identity);
+}
+
+static char Fold(char c)
+{
+    if (c >= 'A' && c <= 'Z')
+        return (char)(c - 'A' + 'a');
+    return c == '/' ? '\\' : c;
+}
+
+int StoreIdentityOf(const char *folder, char *identity)
+{
+    char local[KVET_PATH_SIZE], installs[KVET_PATH_SIZE];
+    if (!PlatformLocalDataFolder(local, sizeof local) ||
+        !FormatText(installs, sizeof installs, "%s%c%s%c%s%c", local, PATH_SEPARATOR,
+                    PROGRAM_DATA_FOLDER, PATH_SEPARATOR, STORE_FOLDER, PATH_SEPARATOR))
+        return 0;
+    size_t prefix = strlen(installs);
+    for (size_t i = 0; i < prefix; i++) {
+        if (!folder[i] || Fold(folder[i]) != Fold(installs[i]))
+            return 0;
+    }
+    size_t length;
+    const char *name = LastComponent(folder + prefix, &length);
+    if (name != folder + prefix || length != 64)
+        return 0;
+    for (size_t i = 0; i < length; i++) {
+        char c = Fold(name[i]);
+        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f')))
+            return 0;
+        identity[i] = c;
+    }
+    identity[64] = '\0';
+    return 1;
+}
+
+static int InStore(const char *name, char *path, size_t size)
+{
+    return StoreFolder[0] && JoinPath(path, size, StoreFolder, name);
+}
+
+int StoreHoldsInstallation(void)
+{
+    char record[KVET_PATH_SIZE], journal[KVET_PATH_SIZE];
+    return InStore(STORE_RECORD_NAME, record, sizeof record) &&
+           InStore(STORE_JOURNAL_NAME, journal, sizeof journal) &&
+           (PlatformFileReadable(record) || PlatformFileReadable(journal));
+}
+
+static unsigned long Kilobytes(unsigned long long bytes)
+{
+    unsigned long long kilobytes = (bytes + 1023) / 1024;
+    // The value is 32 bits wide.
+    return kilobytes > 0xFFFFFFFFull ? 0xFFFFFFFFul : (unsigned long)kilobytes;
+}
+
+// Every value of the entry; its commands run the kept copy at kept.
+static int WriteEntry(const char *key, const char *kept, const char *releaseName,
+                      const char *destination, unsigned long long bytes)
+{
+    char interactive[KVET_PATH_SIZE + 4], quiet[KVET_PATH_SIZE + 8], date[16];
+    time_t now = time(NULL);
+    const struct tm *today = localtime(&now);
+    if (!today || !FormatText(date, sizeof date, "%04d%02d%02d", today->tm_year + 1900,
+                              today->tm_mon + 1, today->tm_mday) ||
+        !FormatText(interactive, sizeof interactive, "\"%s\"", kept) ||
+        !FormatText(quiet, sizeof quiet, "\"%s\" /U", kept))
+        return 0;
+    return PlatformSetUserText(key, ENTRY_DISPLAY_NAME, releaseName) &&
+           PlatformSetUserText(key, ENTRY_INSTALL_LOCATION, destination) &&
+           PlatformSetUserText(key, ENTRY_UNINSTALL_STRING, interactive) &&
+           PlatformSetUserText(key, ENTRY_QUIET_UNINSTALL_STRING, quiet) &&
+           PlatformSetUserText(key, ENTRY_DISPLAY_ICON, kept) &&
+           PlatformSetUserNumber(key, ENTRY_ESTIMATED_SIZE, Kilobytes(bytes)) &&
+           PlatformSetUserText(key, ENTRY_INSTALL_DATE, date) &&
+           PlatformSetUserNumber(key, ENTRY_NO_MODIFY, 1) &&
+           PlatformSetUserNumber(key, ENTRY_NO_REPAIR, 1);
+}
+
+int ListInstallation(const char *releaseName, const char *destination)
+{
+    char key[KVET_PATH_SIZE], kept[KVET_PATH_SIZE];
+    if (!ProgramEntryKey(StoreFolder, key, sizeof key) ||
+        !InStore(KEPT_PROGRAM_NAME, kept, sizeof kept))
+        return 0;
+    int copied = PlatformCopyOwnProgram(kept);
+    return WriteEntry(key, kept, releaseName, destination, 0) && copied;
+}
+
+// The entry and the kept copy go.
+static void Unlist(void)
+{
+    char path[KVET_PATH_SIZE];
+    if (InStore(KEPT_PROGRAM_NAME, path, sizeof path))
+        PlatformDeleteFile(path);
+    if (ProgramEntryKey(StoreFolder, path, sizeof path))
+        PlatformDeleteUserKey(path);
+}
+
+void EndListedRun(unsigned long long bytesInstalled)
+{
+    char key[KVET_PATH_SIZE];
+    // The run still holds the folder's lock: the folder stays.
+    if (!StoreHoldsInstallation())
+        Unlist();
+    else if (ProgramEntryKey(StoreFolder, key, sizeof key) && PlatformUserKeyExists(key))
+        PlatformSetUserNumber(key, ENTRY_ESTIMATED_SIZE, Kilobytes(bytesInstalled));
+}
+
+void UnlistInstallation(void)
+{
+    char lock[KVET_PATH_SIZE];
+    if (!StoreFolder[0])
+        return;
+    Unlist();
+    if (InStore(STORE_LOCK_NAME, lock, sizeof lock))
+        PlatformDeleteFile(lock);
+    PlatformRemoveDirectory(StoreFolder);
+}
+
+// A value of the record into buffer, whole; empty when it is missing or
+// does not fit.
+static void RecordValue(const Profile *record, const char *section, const char *name,
+                        char *buffer, size_t size)
+{
+    size_t length = 0;
+    const ProfileKey *key = ProfileFindKey(record, section, name);
+    const char *value = key ? ProfileWholeValue(key, &length) : "";
+    buffer[0] = '\0';
+    if (length < size) {
+        memcpy(buffer, value, length);
+        buffer[length] = '\0';
+    }
+}
+
+// The bytes of the recorded files that are on disk under destination.
+static unsigned long long RecordedBytes(const Profile *record, const char *destination)
+{
+    const ProfileSection *files = ProfileFindSection(record, LOG_SECTION_FILES);
+    unsigned long long total = 0;
+    for (size_t i = 0; files && destination[0] && i < files->KeyCount; i++) {
+        char name[KVET_PATH_SIZE], path[2 * KVET_PATH_SIZE];
+        size_t length, got;
+        unsigned long long size;
+        unsigned char head[1];
+        const char *value = ProfileWholeValue(&record->Keys[files->FirstKey + i], &length);
+        if (length >= sizeof name)
+            continue;
+        memcpy(name, value, length);
+        name[length] = '\0';
+        if (JoinPath(path, sizeof path, destination, name) &&
+            PlatformReadFileHead(path, head, sizeof head, &got, &size))
+            total += size;
+    }
+    return total;
+}
+
+int RelistInstallation(void)
+{
+    char key[KVET_PATH_SIZE], kept[KVET_PATH_SIZE], record[KVET_PATH_SIZE];
+    if (!ProgramEntryKey(StoreFolder, key, sizeof key) ||
+        !InStore(KEPT_PROGRAM_NAME, kept, sizeof kept) ||
+        !InStore(STORE_RECORD_NAME, record, sizeof record) || !PlatformFileReadable(record))
+        return 0;
+    int written = 0;
+    if (!PlatformFileReadable(kept))
+        written = PlatformCopyOwnProgram(kept);
+    if (PlatformUserKeyExists(key))
+        return written;
+    Profile log;
+    char *data;
+    size_t size;
+    char name[KVET_TEXT_SIZE], destination[KVET_TEXT_SIZE];
+    if (!PlatformReadWholeFile(record, &data, &size))
+        return written;
+    ProfileParse(&log, data, size);
+    RecordValue(&log, LOG_SECTION_RELEASE, LOG_RELEASE_NAME_KEY, name, sizeof name);
+    RecordValue(&log, LOG_SECTION_BASE_DIR, LOG_BASE_DIR_KEY, destination, sizeof destination);
+    written = WriteEntry(key, kept, name, destination, RecordedBytes(&log, destination));
+    ProfileFree(&log);
+    free(data);
+    return written;
+}

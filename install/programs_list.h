@@ -1,0 +1,46 @@
+// The installation's entry in the current user's list of installed
+// programs, where people look for Uninstall and deployment tools for the
+// quiet uninstall command. The entry lives from the moment a run has its
+// journal (before its first file is written) until Uninstall removed
+// everything; its commands run the copy of the installer kept in the
+// release's folder of the store, so they need no release. The values and
+// when they are written are here; the registry is the platform's.
+#ifndef KVET_PROGRAMS_LIST_H
+#define KVET_PROGRAMS_LIST_H
+
+#include <stddef.h>
+
+// The entry's key (under HKEY_CURRENT_USER) for a release's folder of the
+// store: the list's key, then the prefix and the first digits of the
+// release's identity, the folder's name. Returns 1, or 0.
+int ProgramEntryKey(const char *storeFolder, char *key, size_t size);
+
+// Whether folder (a program's folder, a separator at its end or not) is a
+// release's folder of the store; identity (65 bytes) gets its name.
+int StoreIdentityOf(const char *folder, char *identity);
+
+// Whether StoreFolder holds an installation: a record, or a journal.
+int StoreHoldsInstallation(void);
+
+// A run that has its journal, before its first file: the installer's own
+// file is kept in StoreFolder and the entry written with every value, its
+// size 0. Returns 1 when both were; the run goes on either way, since the
+// record alone keeps the installation removable.
+int ListInstallation(const char *releaseName, const char *destination);
+
+// The end of a run that listed its installation: the size of what it
+// installed (bytes, shown in KB) when the store holds the installation;
+// the entry and the kept copy go when the run left nothing to remove.
+void EndListedRun(unsigned long long bytesInstalled);
+
+// Once Uninstall removed everything: the kept copy, the lock file, the
+// release's folder of the store when nothing else is in it, and the entry.
+void UnlistInstallation(void);
+
+// At a start that finds the installation in the store: an entry that is
+// missing (a release's registry file deleted it) or a kept copy that is
+// missing is written again, from the record, the size counted from the
+// recorded files on disk. Returns 1 when something was written.
+int RelistInstallation(void);
+
+#endif

@@ -1,0 +1,219 @@
+// The programs list's commands; see kept_copy_win.h.
+#include "startup/kept_copy_win.h"
+
+#include <windows.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include "common/formats.h"
+#include "common/profile.h"
+#include "common/state.h"
+#include "common/text.h"
+#include "install/host.h"
+#include "install/install_log.h"
+#include "install/journal.h"
+#include "install/programs_list.h"
+#include "install/store.h"
+#include "install/uninstall.h"
+#include "platform/platform.h"
+#include "startup/program_win.h"
+#include "startup/startup.h"
+#include "ui/silent_host_win.h"
+
+static int DataFile(const char *name, char *path, size_t size)
+{
+    char local[KVET_PATH_SIZE];
+    return PlatformLocalDataFolder(local, sizeof local) &&
+           FormatText(path, size, "%s\\%s\\%s", local, PROGRAM_DATA_FOLDER, name);
+}
+
+// Sets StoreFolder and LogPath for the installation of this identity.
+static int UseStoreFolder(const char *identity)
+{
+    char installs[KVET_PATH_SIZE];
+    return DataFile(STORE_FOLDER, installs, sizeof installs) &&
+           JoinPath(StoreFolder, sizeof StoreFolder, installs, identity) &&
+           JoinPath(LogPath, sizeof LogPath, StoreFolder, STORE_RECORD_NAME);
+}
+
+int KeptInStore(char *identity)
+{
+    char folder[KVET_PATH_SIZE];
+    return ProgramFolder(folder, sizeof folder) && StoreIdentityOf(folder, identity) &&
+           UseStoreFolder(identity) && StoreHoldsInstallation();
+}
+
+int RunKeptCopy(const CommandLine *options, const char *identity)
+{
+    char remover[KVET_PATH_SIZE], logFile[KVET_PATH_SIZE], command[3 * KVET_PATH_SIZE];
+    SECURITY_ATTRIBUTES inherited = {sizeof inherited, NULL, TRUE};
+    HANDLE reader = NULL, writer = NULL, self = NULL;
+    // A /LOG= path is the caller's: made full here, where it was given.
+    if (options->LogFile[0] && !PlatformFullPath(options->LogFile, logFile, sizeof logFile))
+        return EXIT_USAGE;
+    if (!DataFile(REMOVER_PROGRAM_NAME, remover, sizeof remover) ||
+        !PlatformCopyOwnProgram(remover) || !CreatePipe(&reader, &writer, &inherited, 0)) {
+        if (!options->Uninstall)
+            MessageBoxA(NULL, "The uninstaller cannot be started", CAPTION_CRITICAL_ERROR,
+                        MB_OK | MB_ICONERROR);
+        return EXIT_CRITICAL;
+    }
+    SetHandleInformation(reader, HANDLE_FLAG_INHERIT, 0);
+    DuplicateHandle(GetCurrentProcess(), GetCurrentProcess(), GetCurrentProcess(), &self,
+                    SYNCHRONIZE, TRUE, 0);
+    // Handle values fit 32 bits in every process of the same system.
+    int made = FormatText(command, sizeof command, "\"%s\" /REMOVE=%s:%lx:%lx%s%s%s%s", remover,
+                          identity, (unsigned long)(ULONG_PTR)writer,
+                          (unsigned long)(ULONG_PTR)self, options->Uninstall ? " /U" : "",
+                          options->LogFile[0] ? " /LOG=\"" : "",
+                          options->LogFile[0] ? logFile : "", options->LogFile[0] ? "\"" : "");
+    STARTUPINFOA startup;
+    PROCESS_INFORMATION process;
+    memset(&startup, 0, sizeof startup);
+    startup.cb = sizeof startup;
+    BOOL started = made && CreateProcessA(remover, command, NULL, NULL, TRUE, 0, NULL, NULL,
+                                          &startup, &process);
+    CloseHandle(writer);
+    if (self)
+        CloseHandle(self);
+    if (!started) {
+        CloseHandle(reader);
+        return EXIT_CRITICAL;
+    }
+    // The status comes through the pipe before the shared copy waits for
+    // this process to end; a shared copy that ended without one (a usage
+    // error) gives its exit status.
+    DWORD status = EXIT_FAILED, got = 0;
+    if (!ReadFile(reader, &status, sizeof status, &got, NULL) || got != sizeof status) {
+        WaitForSingleObject(process.hProcess, INFINITE);
+        if (!GetExitCodeProcess(process.hProcess, &status))
+            status = EXIT_FAILED;
+    }
+    CloseHandle(reader);
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+    return (int)status;
+}
+
+// The release's name and destination from the record, for the question.
+static void DescribeRecord(char *name, size_t nameSize, char *destination, size_t destinationSize,
+                           char *releaseFolder, size_t folderSize)
+{
+    Profile record;
+    ProfileLoad(&record, LogPath);
+    ProfileGetString(&record, LOG_SECTION_RELEASE, LOG_RELEASE_NAME_KEY, "", name,
+                     (unsigned)nameSize);
+    ProfileGetString(&record, LOG_SECTION_BASE_DIR, LOG_BASE_DIR_KEY, "", destination,
+                     (unsigned)destinationSize);
+    ProfileGetString(&record, LOG_SECTION_RELEASE, LOG_RELEASE_FOLDER_KEY, "", releaseFolder,
+                     (unsigned)folderSize);
+    ProfileFree(&record);
+}
+
+static int UninstallStatus(UninstallResult result)
+{
+    switch (result) {
+    case UNINSTALL_DONE: return EXIT_DONE;
+    case UNINSTALL_LEFT_BEHIND: return EXIT_LEFT_BEHIND;
+    case UNINSTALL_REFUSED: return EXIT_FAILED;
+    case UNINSTALL_BUSY: return EXIT_BUSY;
+    }
+    return EXIT_FAILED;
+}
+
+// Recovers, asks (without /U), removes and reports. Returns the status.
+static int Remove(const CommandLine *options, const char *identity)
+{
+    char name[KVET_TEXT_SIZE], destination[KVET_TEXT_SIZE], folder[KVET_TEXT_SIZE];
+    char text[KVET_STATUS_SIZE];
+    int silent = options->Uninstall;
+    char key[KVET_PATH_SIZE];
+    // A dead run's record names the release as its entry does.
+    if (ProgramEntryKey(StoreFolder, key, sizeof key))
+        PlatformReadUserText(key, ENTRY_DISPLAY_NAME, SetupSettings.ReleaseName,
+                             sizeof SetupSettings.ReleaseName);
+    if (!ReserveEntryTables()) {
+        SilentLog("Critical error: %s", MEMORY_ERROR_MESSAGE);
+        return EXIT_CRITICAL;
+    }
+    if (RecoverJournals())
+        SilentLog("%s", RECOVERED_RUN_MESSAGE);
+    int status;
+    if (!FindInstallLog()) {
+        // A dead run that wrote nothing: nothing is left to remove.
+        if (!StoreHoldsInstallation())
+            UnlistInstallation();
+        CopyText(text, sizeof text, StoreHoldsInstallation() ? ANOTHER_RUN_MESSAGE
+                                                             : "No installation log: nothing to uninstall");
+        status = StoreHoldsInstallation() ? EXIT_BUSY : EXIT_NO_LOG;
+    } else {
+        RelistInstallation();
+        DescribeRecord(name, sizeof name, destination, sizeof destination, folder, sizeof folder);
+        // The person's copy in the release folder goes too, when unchanged.
+        if (!folder[0] || !JoinPath(ReleaseLogPath, sizeof ReleaseLogPath, folder, LOG_FILE_NAME))
+            ReleaseLogPath[0] = '\0';
+        SilentLog("Installation record: %s", LogPath);
+        FormatText(text, sizeof text, "Uninstall %s from %s?", name[0] ? name : identity,
+                   destination);
+        if (!silent && MessageBoxA(NULL, text, CAPTION_NOTIFY, MB_OKCANCEL | MB_ICONQUESTION) != IDOK)
+            return EXIT_FAILED;
+        UninstallOutcome outcome = RunUninstall();
+        CopyText(text, sizeof text, outcome.Text);
+        status = UninstallStatus(outcome.Result);
+    }
+    SilentLog("%s", text);
+    if (!silent)
+        MessageBoxA(NULL, text, CAPTION_NOTIFY,
+                    MB_OK | (status == EXIT_DONE ? MB_ICONINFORMATION : MB_ICONWARNING));
+    ReleaseEntryTables();
+    return status;
+}
+
+// The value of /REMOVE=: the identity, then the handles of the pipe to
+// report through and of the kept copy's process, in hex.
+static int TakeRemoval(const char *value, char *identity, HANDLE *pipe, HANDLE *keptCopy)
+{
+    const char *colon = strchr(value, ':');
+    if (!colon || colon - value != 64)
+        return 0;
+    memcpy(identity, value, 64);
+    identity[64] = '\0';
+    char *end;
+    unsigned long pipeValue = strtoul(colon + 1, &end, 16);
+    if (*end != ':')
+        return 0;
+    unsigned long processValue = strtoul(end + 1, &end, 16);
+    if (*end)
+        return 0;
+    *pipe = (HANDLE)(ULONG_PTR)pipeValue;
+    *keptCopy = (HANDLE)(ULONG_PTR)processValue;
+    char folder[KVET_PATH_SIZE], check[65];
+    // Only a release's folder of the store is ever acted on.
+    return UseStoreFolder(identity) && FormatText(folder, sizeof folder, "%s\\", StoreFolder) &&
+           StoreIdentityOf(folder, check) && strcmp(check, identity) == 0;
+}
+
+int RunRemover(const CommandLine *options)
+{
+    char identity[65];
+    HANDLE pipe, keptCopy;
+    if (!TakeRemoval(options->Remove, identity, &pipe, &keptCopy))
+        return EXIT_USAGE;
+    if (options->LogFile[0] &&
+        (PathIsReserved(options->LogFile, StoreFolder) || !StartSilentLog(options->LogFile)))
+        return EXIT_USAGE;
+    SilentLog("Start: uninstall from the programs list (%s)", StoreFolder);
+    int status = Remove(options, identity);
+    SilentLog("End (exit status %d): uninstall %s", status, ExitStatusOutcome(status));
+    EndSilentLog();
+    DWORD written, reported = (DWORD)status;
+    WriteFile(pipe, &reported, sizeof reported, &written, NULL);
+    CloseHandle(pipe);
+    // The kept copy's file can go once it has ended: then the folder.
+    if (status == EXIT_DONE) {
+        WaitForSingleObject(keptCopy, INFINITE);
+        UnlistInstallation();
+    }
+    CloseHandle(keptCopy);
+    return status;
+}
