@@ -147,6 +147,7 @@ TEST_F(ProgramsList, AMissingEntryOrKeptCopyIsWrittenAgainFromTheRecord)
 
 TEST(StoreIdentityOf, OnlyARelease_sFolderOfTheStoreIsOne)
 {
+    ScratchDir dir; // points LOCALAPPDATA at a scratch folder
     std::string installs = std::string(getenv("LOCALAPPDATA")) + "/KVET/installs/";
     std::string id(64, 'a');
     std::string upper = "ABCDEF" + std::string(58, '0');
