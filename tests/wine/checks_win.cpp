@@ -102,13 +102,37 @@ bool AnswerBox(const Box &box, int buttonId)
     return true;
 }
 
-bool ExpectBox(const Session &s, DWORD timeout, const char *what, const char *caption,
-               const char *text, Box *box)
+bool TextLike(const char *text, const char *pattern)
+{
+    // Iterative: after a "*", a mismatch moves that star's match one on.
+    const char *star = NULL, *resume = NULL;
+    while (*text) {
+        if (*pattern == '*') {
+            star = pattern++;
+            resume = text;
+        } else if (*pattern == *text) {
+            pattern++;
+            text++;
+        } else if (star) {
+            pattern = star + 1;
+            text = ++resume;
+        } else {
+            return false;
+        }
+    }
+    while (*pattern == '*')
+        pattern++;
+    return *pattern == 0;
+}
+
+static bool ExpectBoxWith(const Session &s, DWORD timeout, const char *what, const char *caption,
+                          const char *text, bool pattern, Box *box)
 {
     if (!WaitBox(s, timeout, box))
         return Check(false, what, "no message box appeared%s",
                      ProcessEnded(s) ? " (the installer ended)" : "");
-    if (!Check(strcmp(box->Caption, caption) == 0 && strcmp(box->Text, text) == 0, what,
+    bool said = pattern ? TextLike(box->Text, text) : strcmp(box->Text, text) == 0;
+    if (!Check(strcmp(box->Caption, caption) == 0 && said, what,
                "box \"%s\" says \"%s\", expected \"%s\" saying \"%s\"", box->Caption, box->Text,
                caption, text)) {
         int button = GetDlgItem(box->Window, IDNO) ? IDNO : IDOK;
@@ -116,6 +140,18 @@ bool ExpectBox(const Session &s, DWORD timeout, const char *what, const char *ca
         return false;
     }
     return true;
+}
+
+bool ExpectBox(const Session &s, DWORD timeout, const char *what, const char *caption,
+               const char *text, Box *box)
+{
+    return ExpectBoxWith(s, timeout, what, caption, text, false, box);
+}
+
+bool ExpectBoxLike(const Session &s, DWORD timeout, const char *what, const char *caption,
+                   const char *pattern, Box *box)
+{
+    return ExpectBoxWith(s, timeout, what, caption, pattern, true, box);
 }
 
 int ReportTotals(void)

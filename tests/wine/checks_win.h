@@ -39,6 +39,11 @@ bool AnswerBox(const Box &box, int buttonId);
 bool ExpectBox(const Session &s, DWORD timeout, const char *what, const char *caption,
                const char *text, Box *box);
 
+// TEXT against PATTERN, where "*" stands for any run of characters.
+bool TextLike(const char *text, const char *pattern);
+// The same with a PATTERN for the box's text.
+bool ExpectBoxLike(const Session &s, DWORD timeout, const char *what, const char *caption,
+                   const char *pattern, Box *box);
 // Prints "N passed, M failed"; the exit status: 1 when a check failed.
 int ReportTotals(void);
 

@@ -36,6 +36,8 @@
 //                    attribute before Uninstall
 //   --hold-open PATH install-remove: an installed file held open without
 //                    delete sharing during the first Uninstall
+//   --uninstall-says TEXT  install-remove: Uninstall ends with a box saying
+//                    TEXT, in which "*" stands for any text
 //   --kill-at N      interrupted: the installer is ended once N files are
 //                    in the destination
 //
@@ -97,6 +99,7 @@ struct Options {
     long Installed;
     const char *ReadOnly;
     const char *HoldOpen;
+    const char *UninstallSays;
     long KillAt;
 };
 
@@ -1125,24 +1128,35 @@ static HANDLE HoldOpen(const char *path)
 // file, keeps Uninstall for another try and a log of what remains (the
 // script reads it at the pause); once the handle is closed the second one
 // removes the rest.
+// Presses Uninstall, which must end with a box saying PATTERN ("*" for
+// any text) and the status saying the same. Uninstall stays offered only
+// for items that could not be removed; a kept changed file is no longer
+// part of the installation.
+static bool UninstallToBox(const Session &s, const char *what, const char *pattern)
+{
+    static const char leftBehind[] = "Uninstalled, but ";
+    Box box;
+    PressButton(GetDlgItem(s.Main, IDC_UNINSTALL));
+    if (!ExpectBoxLike(s, WINDOW_TIMEOUT_MS, what, "KVET Notify", pattern, &box))
+        return false;
+    CheckControlText(s, IDC_STATUS, "the status says the same", box.Text);
+    bool again = strncmp(pattern, leftBehind, sizeof leftBehind - 1) == 0;
+    return AnswerBox(box, IDOK) &&
+           CheckEnabled(s, IDC_UNINSTALL, again,
+                        again ? "Uninstall stays enabled for another try"
+                              : "Uninstall disables itself: nothing is left to remove");
+}
+
 static void UninstallPastHeldFile(const Session &s, const Options &o)
 {
     HANDLE held = HoldOpen(o.HoldOpen);
     if (held == INVALID_HANDLE_VALUE)
         return;
     char expected[512];
-    Box box;
-    PressButton(GetDlgItem(s.Main, IDC_UNINSTALL));
     bool named = Format(expected, sizeof expected,
                         "Uninstalled, but 1 items could not be removed; the first: %s",
                         o.HoldOpen) &&
-                 ExpectBox(s, WINDOW_TIMEOUT_MS, "Uninstall names the file it could not remove",
-                           "KVET Notify", expected, &box);
-    if (named) {
-        CheckControlText(s, IDC_STATUS, "the status names it too", expected);
-        named = AnswerBox(box, IDOK) &&
-                CheckEnabled(s, IDC_UNINSTALL, true, "Uninstall stays enabled for another try");
-    }
+                 UninstallToBox(s, "Uninstall names the file it could not remove", expected);
     if (named)
         Pause(o, "partly-uninstalled");
     CloseHandle(held);
@@ -1153,7 +1167,8 @@ static void UninstallPastHeldFile(const Session &s, const Options &o)
 // An installation into --dest and its removal: Uninstall is offered only
 // once the run has logged it. Before Uninstall, a pause for the script's
 // checks, and the file of --read-only gets that attribute; with
-// --hold-open, the removal goes past a file held open.
+// --hold-open, the removal goes past a file held open; with
+// --uninstall-says, it ends with that box.
 static void ScenarioInstallRemove(const Options &o)
 {
     Session s;
@@ -1171,6 +1186,8 @@ static void ScenarioInstallRemove(const Options &o)
         }
         if (o.HoldOpen)
             UninstallPastHeldFile(s, o);
+        else if (o.UninstallSays)
+            UninstallToBox(s, "Uninstall reports what it did not remove", o.UninstallSays);
         else
             Uninstall(s);
     }
@@ -1348,6 +1365,8 @@ static bool ParseOptions(int argc, char **argv, Options *o)
             o->ReadOnly = value;
         else if (!strcmp(key, "--hold-open"))
             o->HoldOpen = value;
+        else if (!strcmp(key, "--uninstall-says"))
+            o->UninstallSays = value;
         else if (!strcmp(key, "--kill-at"))
             o->KillAt = strtol(value, NULL, 10);
         else
@@ -1368,7 +1387,7 @@ int main(int argc, char **argv)
                         "  [--sync DIR] [--nfo-text FILE] [--music yes]\n"
                         "  [--log ignored|trusted|none] [--found yes] [--uninstall yes]\n"
                         "  [--installed N] [--read-only PATH] [--hold-open PATH]\n"
-                        "  [--kill-at N]\n");
+                        "  [--uninstall-says TEXT] [--kill-at N]\n");
         return 2;
     }
     static const struct {
