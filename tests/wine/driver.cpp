@@ -1139,6 +1139,7 @@ static bool UninstallToBox(const Session &s, const char *what, const char *patte
     PressButton(GetDlgItem(s.Main, IDC_UNINSTALL));
     if (!ExpectBoxLike(s, WINDOW_TIMEOUT_MS, what, "KVET Notify", pattern, &box))
         return false;
+    printf("# Uninstall says: %s\n", box.Text);
     CheckControlText(s, IDC_STATUS, "the status says the same", box.Text);
     bool again = strncmp(pattern, leftBehind, sizeof leftBehind - 1) == 0;
     return AnswerBox(box, IDOK) &&
@@ -1187,7 +1188,7 @@ static void ScenarioInstallRemove(const Options &o)
         if (o.HoldOpen)
             UninstallPastHeldFile(s, o);
         else if (o.UninstallSays)
-            UninstallToBox(s, "Uninstall reports what it did not remove", o.UninstallSays);
+            UninstallToBox(s, "Uninstall says in a box what it left", o.UninstallSays);
         else
             Uninstall(s);
     }
