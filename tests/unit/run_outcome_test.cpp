@@ -135,12 +135,14 @@ TEST_F(RunOutcome, ACreateErrorMidSetStillLogsWhatWasWritten)
 // A folder of the installation that became a link is not entered: what
 // the link leads to is not touched, the items below it are left and
 // counted, and the record keeps them with what puts the destination back.
-// Once the folder is back, Uninstall finishes.
+// Once the folder is back, Uninstall finishes. A file that became a link
+// goes as the link.
 TEST_F(RunOutcome, ALinkInPlaceOfAnInstalledFolderIsNotEntered)
 {
     AddContent("sub/a", "a");
     AddContent("sub/b", "b");
     AddContent("top", "top");
+    AddContent("lone", "lone");
     Pack("set.rar");
     WriteFile(Destination + "/top", "the user's top");
     std::string outside = Dir / "outside", kept = Dir / "kept";
@@ -151,12 +153,15 @@ TEST_F(RunOutcome, ALinkInPlaceOfAnInstalledFolderIsNotEntered)
 
     ASSERT_EQ(rename((Destination + "/sub").c_str(), kept.c_str()), 0);
     ASSERT_EQ(symlink(outside.c_str(), (Destination + "/sub").c_str()), 0);
+    ASSERT_EQ(unlink((Destination + "/lone").c_str()), 0);
+    ASSERT_EQ(symlink((outside + "/a").c_str(), (Destination + "/lone").c_str()), 0);
     UninstallOutcome outcome = RunUninstall();
     EXPECT_EQ(outcome.Result, UNINSTALL_LEFT_BEHIND);
     EXPECT_EQ(outcome.ItemsLeft, 3); // both files and the folder
     EXPECT_EQ(ListTree(outside), (std::vector<std::string>{"a", "b"}));
     EXPECT_EQ(ReadFile(outside + "/a"), "a");
     EXPECT_EQ(ReadFile(Destination + "/top"), "the user's top");
+    EXPECT_FALSE(Exists(Destination + "/lone"));
 
     ASSERT_EQ(unlink((Destination + "/sub").c_str()), 0);
     ASSERT_EQ(rename(kept.c_str(), (Destination + "/sub").c_str()), 0);
