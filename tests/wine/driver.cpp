@@ -322,7 +322,7 @@ enum Question { NO_QUESTION, ANSWER_NO, ANSWER_YES };
 struct PromptProbe {
     bool Active;
     bool LogPresent;   // the installation log in the release directory
-    bool AllFiles;     // every file of the release already in the destination
+    bool AllFiles;     // every earlier file still in the destination, in place or moved aside
 };
 
 // Follows an installation from the press of INSTALL (or Enter) to its
@@ -359,7 +359,7 @@ static bool FollowInstall(const Session &s, const Options &o, Question question,
                       LOG_FILE_NAME " is %s", FileExists(log) ? "present" : "absent");
             long count = CountFiles(o.Dest);
             if (probe.AllFiles)
-                Check(count == o.Files, "the earlier installation is untouched during the run",
+                Check(count >= o.Files, "no file of the earlier installation is removed",
                       "%ld of %ld files in the destination", count, o.Files);
             else
                 Check(count < o.Files, "the uninstall removed the earlier files before the run",
@@ -436,9 +436,10 @@ static void ScenarioInstall(const Options &o)
     CloseInstaller(&s);
 }
 
-// Install once; start again with the log present; INSTALL answered No
-// (the earlier installation stays until overwritten), then Yes (it is
-// removed before the new run starts).
+// Install once; start again with the log present; INSTALL answered Yes
+// (the earlier installation is removed before the new run starts), a pause
+// for the script's checks, then No (the earlier installation is forgotten:
+// its files are in the way, moved aside and kept).
 static void ScenarioReinstallQuestion(const Options &o)
 {
     Session s;
@@ -453,12 +454,13 @@ static void ScenarioReinstallQuestion(const Options &o)
     }
     Check(ControlEnabled(s, IDC_UNINSTALL), "Uninstall is enabled at start (log present)",
           "disabled");
-    PromptProbe keep = {true, true, true};
+    PromptProbe removed = {true, false, false};
     if (EnterDestination(s, o) && PressInstall(s) &&
-        FollowInstall(s, o, ANSWER_NO, keep, "Successfully installed!")) {
-        PromptProbe removed = {true, false, false};
+        FollowInstall(s, o, ANSWER_YES, removed, "Successfully installed!")) {
+        Pause(o, "reinstalled");
+        PromptProbe keep = {true, true, true};
         if (TakeVolumeOut(o) && PressInstall(s))
-            FollowInstall(s, o, ANSWER_YES, removed, "Successfully installed!");
+            FollowInstall(s, o, ANSWER_NO, keep, "Successfully installed!");
     }
     CloseInstaller(&s);
 }
