@@ -354,13 +354,14 @@ static bool FollowInstall(const Session &s, const Options &o, Question question,
                       probe.LogPresent ? "the earlier log is still there during the run"
                                        : "the uninstall removed the log before the run",
                       LOG_FILE_NAME " is %s", FileExists(log) ? "present" : "absent");
+            // Files in the run's way are moved aside, not overwritten: they
+            // are all still there, in their place or aside.
             long count = CountFiles(o.Dest);
-            if (probe.AllFiles)
-                Check(count == o.Files, "the earlier installation is untouched during the run",
-                      "%ld of %ld files in the destination", count, o.Files);
-            else
-                Check(count < o.Files, "the uninstall removed the earlier files before the run",
-                      "%ld of %ld files already in the destination", count, o.Files);
+            Check(count >= o.Files,
+                  probe.AllFiles
+                      ? "the earlier installation is kept during the run"
+                      : "the uninstall put back what the earlier installation had moved aside",
+                  "%ld of %ld files in the destination", count, o.Files);
         }
         PutVolumeBack(o);
         if (!AnswerBox(box, IDOK))
