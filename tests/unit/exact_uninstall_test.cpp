@@ -210,9 +210,9 @@ protected:
         Release = Dir / name + "/release";
         Content = Dir / name + "/content";
         Destination = top + "/parent/dest";
-        MakeDirs(Release);
-        MakeDirs(Content);
-        MakeDirs(top);
+        // Without a shell per folder: forks are dear under the sanitizers.
+        for (const std::string &dir : {Dir / name, Release, Content, top})
+            EXPECT_EQ(mkdir(dir.c_str(), 0755), 0) << dir;
         return top;
     }
 
@@ -275,12 +275,14 @@ void ExactUninstall::RunCase(uint64_t seed)
     SCOPED_TRACE(description);
 
     std::map<std::string, std::string> originals, files;
-    if (where == THERE)
-        MakeDirs(Destination);
-    if (where == PARENT_ONLY) {
-        MakeDirs(top + "/parent");
-        WriteFile(top + "/parent/sibling", "beside the destination");
+    if (where != NEITHER) {
+        ASSERT_EQ(mkdir((top + "/parent").c_str(), 0755), 0);
     }
+    if (where == THERE) {
+        ASSERT_EQ(mkdir(Destination.c_str(), 0755), 0);
+    }
+    if (where == PARENT_ONLY)
+        WriteFile(top + "/parent/sibling", "beside the destination");
     Write(&random, tree, Destination, true, &originals);
     Write(&random, set, Content, false, &files);
     if (HasFatalFailure())
