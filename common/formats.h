@@ -53,14 +53,36 @@
 #define LOG_SECTION_RELEASE "Release"
 #define LOG_RELEASE_FOLDER_KEY "Folder"
 #define LOG_RELEASE_NAME_KEY "Name"
+// And after it what puts the destination back as it was: the mark of each
+// file as written ("SIZE TIME", under the file's key of Files), the
+// originals moved out of the way (key Folder: the aside folder in the
+// destination; each number there: the name it came from), and the folders
+// at or above the destination that the run made, outermost first.
+#define LOG_SECTION_MARKS "Marks"
+#define LOG_SECTION_REPLACED "Replaced"
+#define LOG_REPLACED_FOLDER_KEY "Folder"
+#define LOG_SECTION_MADE "Made"
+// The aside folder's name: the prefix and 8 hex digits. An original that
+// cannot go back because the user's file stands in its place goes beside
+// it with the suffix (and "-2", "-3", ... when that name is taken).
+#define ASIDE_FOLDER_PREFIX "KVET-replaced-"
+#define ORIGINAL_SUFFIX ".kvet-original"
 
 // The journal of a run in progress, in the release's folder of the store.
 // Lines end in CR LF. The first is the run's id in hex, the second the
-// destination; then one line per entry, named before it is extracted.
+// destination; then, each before the run acts on it, the folders it makes
+// at or above the destination (Made=, full paths), its aside folder
+// (Aside=), each original it moves there (Moved=NUMBER:NAME), each folder
+// it makes (Dir=) and each file it writes (File=), the file's mark once
+// written (Mark=SIZE TIME, of the file named last).
 #define JOURNAL_ID_BYTES 16
 #define JOURNAL_DESTINATION_TAG "BaseDir="
 #define JOURNAL_FILE_TAG "File="
 #define JOURNAL_DIR_TAG "Dir="
+#define JOURNAL_MARK_TAG "Mark="
+#define JOURNAL_MOVED_TAG "Moved="
+#define JOURNAL_ASIDE_TAG "Aside="
+#define JOURNAL_MADE_TAG "Made="
 
 // The current user's list of installed programs: one entry per
 // installation, a subkey of this key under HKEY_CURRENT_USER named by the

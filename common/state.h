@@ -51,6 +51,29 @@ extern EntryTable DirTable;
 extern EntryTable FileTable;
 extern long DirCount;
 extern long FileCount;
+// What each recorded file was as written (FileTable's slot of the same
+// number): Uninstall deletes a file only while it still is. Files from
+// MarkCount on, and those whose Known is 0, were recorded without one.
+struct FileMark {
+    unsigned long long Size, Time;
+    int Known;
+};
+extern FileMark *FileMarks;
+extern long MarkCount;
+// The originals a run moved out of its way into AsideFolder (a folder
+// directly in the destination, empty when the run made none), each under
+// its number there, and the folders at or above the destination that the
+// run made, outermost first. Uninstall puts the first back and removes the
+// others.
+struct MovedPlace {
+    long Number;
+    char Name[KVET_PATH_SIZE];
+};
+extern MovedPlace *MovedPlaces;
+extern long MovedCount;
+extern char AsideFolder[KVET_PATH_SIZE];
+extern EntryTable MadeTable;
+extern long MadeCount;
 // Volume names come from the library's extended header, whole.
 #define KVET_VOLUME_NAME_SIZE 1024
 extern char LastArchive[KVET_VOLUME_NAME_SIZE];

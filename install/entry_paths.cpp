@@ -15,12 +15,17 @@
 struct FoldedSlot {
     uint32_t Hash;
     uint32_t Start; // offset in the pool plus one; 0 for a free slot
-    uint32_t Kind;  // EntryPathKind
+    uint32_t Kind;  // EntryPathKind, with PATH_EXISTED for a folder that was there before
 };
+#define PATH_EXISTED 0x100u
+#define PATH_KIND_BITS 0xffu
 static unsigned char *FoldedBytes;
 static size_t FoldedUsed, FoldedRoom;
 static FoldedSlot *FoldedSlots;
 static size_t SlotCount, PathCount;
+// The slot the last note found or filled, for the mark of a folder that
+// was there before the run; valid until the next note.
+static FoldedSlot *LastNoted;
 
 // Doubles the table (1024 slots at first) and places every path again.
 static int GrowSlots(void)
@@ -85,6 +90,7 @@ static int MayNoteAgain(uint32_t earlier, EntryPathKind again)
 EntryPathNote NoteEntryPath(const wchar_t *name, EntryPathKind kind)
 {
     size_t length = wcslen(name);
+    LastNoted = NULL;
     // Room for five bytes a character (32 bits in sevens). A pool past a
     // gigabyte counts as no memory: its size never wraps, even in 32 bits,
     // and every start fits a slot.
@@ -114,11 +120,13 @@ EntryPathNote NoteEntryPath(const wchar_t *name, EntryPathKind kind)
         if (FoldedSlots[slot].Hash == hash &&
             strcmp((const char *)FoldedBytes + FoldedSlots[slot].Start - 1,
                    (const char *)folded) == 0) {
-            if (!MayNoteAgain(FoldedSlots[slot].Kind, kind))
+            FoldedSlot *found = &FoldedSlots[slot];
+            if (!MayNoteAgain(found->Kind & PATH_KIND_BITS, kind))
                 return ENTRY_PATH_TWIN;
             // The archive's own entry of the folder: a second one is a twin.
             if (kind == PATH_OF_FOLDER)
-                FoldedSlots[slot].Kind = PATH_OF_FOLDER;
+                found->Kind = PATH_OF_FOLDER | (found->Kind & PATH_EXISTED);
+            LastNoted = found;
             return ENTRY_PATH_KNOWN_FOLDER;
         }
     }
@@ -127,7 +135,19 @@ EntryPathNote NoteEntryPath(const wchar_t *name, EntryPathKind kind)
     FoldedSlots[slot].Kind = (uint32_t)kind;
     FoldedUsed += size + 1;
     PathCount++;
+    LastNoted = &FoldedSlots[slot];
     return ENTRY_PATH_NEW;
+}
+
+void MarkPathExisted(void)
+{
+    if (LastNoted)
+        LastNoted->Kind |= PATH_EXISTED;
+}
+
+int PathExisted(void)
+{
+    return LastNoted && (LastNoted->Kind & PATH_EXISTED) != 0;
 }
 
 void ForgetEntryPaths(void)
@@ -136,5 +156,6 @@ void ForgetEntryPaths(void)
     free(FoldedSlots);
     FoldedBytes = NULL;
     FoldedSlots = NULL;
+    LastNoted = NULL;
     FoldedUsed = FoldedRoom = SlotCount = PathCount = 0;
 }

@@ -22,6 +22,11 @@ enum EntryPathNote {
     ENTRY_PATH_NO_MEMORY     // not recorded
 };
 EntryPathNote NoteEntryPath(const wchar_t *name, EntryPathKind kind);
+// A folder that was there before the run is shared with whatever else is
+// in it: the run neither moves nor removes it. These mark and tell it of
+// the path the last NoteEntryPath call added or found (not of a twin).
+void MarkPathExisted(void);
+int PathExisted(void);
 // Forgets the paths of the last run (and frees their memory).
 void ForgetEntryPaths(void);
 

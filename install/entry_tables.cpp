@@ -5,7 +5,6 @@
 #include <string.h>
 
 #include "install/entry_paths.h"
-#include "platform/codepage.h"
 
 int AddEntry(EntryTable *table, long *count, const char *name)
 {
@@ -23,58 +22,112 @@ int AddEntry(EntryTable *table, long *count, const char *name)
     return 1;
 }
 
-// The folder of the entry recorded last: the entries of one folder come
-// together, so most entries need no look-up of their folders.
-static char LastParent[KVET_PATH_SIZE];
-
-int RecordParentFolders(const char *name)
+int RecordEntry(const char *name, int isDirectory, int known)
 {
-    const char *last = NULL;
-    for (const char *at = name; *at; at = NextCharacter(at, PlatformIsLeadByte)) {
-        if (IsPathSeparator(*at))
-            last = at;
-    }
-    if (!last)
-        return 1;
-    size_t length = (size_t)(last - name);
-    if (length >= sizeof LastParent)
-        return 0; // longer than any name the run takes
-    if (strncmp(name, LastParent, length) == 0 && LastParent[length] == 0)
-        return 1;
-    char folder[KVET_PATH_SIZE];
-    wchar_t wide[KVET_PATH_SIZE];
-    for (const char *at = name; at <= last; at = NextCharacter(at, PlatformIsLeadByte)) {
-        if (!IsPathSeparator(*at))
-            continue;
-        memcpy(folder, name, (size_t)(at - name));
-        folder[at - name] = 0;
-        if (!PlatformAnsiToWide(folder, wide, KVET_PATH_SIZE))
+    return known || (isDirectory ? AddEntry(&DirTable, &DirCount, name)
+                                 : AddEntry(&FileTable, &FileCount, name));
+}
+
+int MarkFile(long index, const FileMark *mark)
+{
+    static long room;
+    if (index < 0)
+        return 0;
+    if (index >= room) {
+        long grown = room ? room : 256;
+        while (grown <= index)
+            grown *= 2;
+        FileMark *marks = (FileMark *)realloc(FileMarks, (size_t)grown * sizeof *marks);
+        if (!marks)
             return 0;
-        switch (NoteEntryPath(wide, PATH_OF_PARENT)) {
-        case ENTRY_PATH_NEW:
-            if (!AddEntry(&DirTable, &DirCount, folder))
-                return 0;
-            break;
-        case ENTRY_PATH_NO_MEMORY: return 0;
-        default: break; // known; or a file's path, which the library refused
-        }
+        FileMarks = marks;
+        room = grown;
     }
-    memcpy(LastParent, name, length);
-    LastParent[length] = 0;
+    // Files recorded in between carry none.
+    for (; MarkCount < index; MarkCount++)
+        FileMarks[MarkCount].Known = 0;
+    FileMarks[index] = *mark;
+    if (MarkCount <= index)
+        MarkCount = index + 1;
     return 1;
 }
 
-int RecordEntry(const char *name, int isDirectory, int known)
+int FileMarkOf(long index, FileMark *mark)
 {
-    return RecordParentFolders(name) &&
-           (known || (isDirectory ? AddEntry(&DirTable, &DirCount, name)
-                                  : AddEntry(&FileTable, &FileCount, name)));
+    if (index < 0 || index >= MarkCount || !FileMarks[index].Known)
+        return 0;
+    *mark = FileMarks[index];
+    return 1;
+}
+
+// Decimal digits by hand: a mark is written for every file of the set.
+static size_t FormatNumber(unsigned long long value, char *text)
+{
+    char digits[24];
+    size_t count = 0;
+    do {
+        digits[count++] = (char)('0' + value % 10);
+        value /= 10;
+    } while (value);
+    for (size_t i = 0; i < count; i++)
+        text[i] = digits[count - 1 - i];
+    return count;
+}
+
+size_t FormatFileMark(const FileMark *mark, char *text)
+{
+    size_t length = FormatNumber(mark->Size, text);
+    text[length++] = ' ';
+    length += FormatNumber(mark->Time, text + length);
+    text[length] = 0;
+    return length;
+}
+
+static int ParseNumber(const char **at, const char *end, unsigned long long *value)
+{
+    const char *start = *at;
+    *value = 0;
+    for (; *at < end && **at >= '0' && **at <= '9'; (*at)++) {
+        unsigned digit = (unsigned)(**at - '0');
+        if (*value > (~0ull - digit) / 10)
+            return 0;
+        *value = *value * 10 + digit;
+    }
+    return *at > start;
+}
+
+int ParseFileMark(const char *text, size_t length, FileMark *mark)
+{
+    const char *at = text, *end = text + length;
+    mark->Known = ParseNumber(&at, end, &mark->Size) && at < end && *at++ == ' ' &&
+                  ParseNumber(&at, end, &mark->Time) && at == end;
+    return mark->Known;
+}
+
+int AddMoved(long number, const char *name)
+{
+    static long room;
+    if (MovedCount >= room) {
+        long grown = room ? room * 2 : 64;
+        MovedPlace *places = (MovedPlace *)realloc(MovedPlaces, (size_t)grown * sizeof *places);
+        if (!places)
+            return 0;
+        MovedPlaces = places;
+        room = grown;
+    }
+    if (!CopyText(MovedPlaces[MovedCount].Name, sizeof MovedPlaces[MovedCount].Name, name))
+        return 0;
+    MovedPlaces[MovedCount++].Number = number;
+    return 1;
 }
 
 void StartEntryTables(void)
 {
     FileCount = 0;
     DirCount = 0;
-    LastParent[0] = 0;
+    MarkCount = 0;
+    MovedCount = 0;
+    MadeCount = 0;
+    AsideFolder[0] = 0;
     ForgetEntryPaths();
 }

@@ -10,16 +10,24 @@
 // Returns 1, or 0 when the name does not fit a slot or memory ran out.
 int AddEntry(EntryTable *table, long *count, const char *name);
 
-// Adds to DirTable the folders an extracted entry's name lies in that the
-// run has not noted yet: the library creates them whether the archive
-// lists them or not, and Uninstall must find them. Returns 1, or 0 when
-// memory ran out.
-int RecordParentFolders(const char *name);
-// Records an extracted entry in the tables: the folders it lies in, then
-// the entry itself unless it is a folder recorded already (known, from
-// NoteEntryPath). Returns 1, or 0 when memory ran out.
+// Records an entry in the tables, unless it is a folder recorded already
+// (known, from NoteEntryPath). Returns 1, or 0 when memory ran out.
 int RecordEntry(const char *name, int isDirectory, int known);
-// Empties both tables and the run's set of paths, for a new run.
+// Sets the mark of FileTable's slot index. Returns 1, or 0 when memory ran
+// out.
+int MarkFile(long index, const FileMark *mark);
+// The mark of FileTable's slot index: 1 with it, 0 when it has none.
+int FileMarkOf(long index, FileMark *mark);
+// A mark as the record and the journal write it, "SIZE TIME" in decimal,
+// into text (FILE_MARK_TEXT_SIZE bytes). Returns its length.
+#define FILE_MARK_TEXT_SIZE 48
+size_t FormatFileMark(const FileMark *mark, char *text);
+// Reads one back: 1 with the mark known, 0 for anything else.
+int ParseFileMark(const char *text, size_t length, FileMark *mark);
+// Records an original moved into the aside folder under number. Returns 1,
+// or 0 when memory ran out or the name does not fit.
+int AddMoved(long number, const char *name);
+// Empties the tables and the run's set of paths, for a new run.
 void StartEntryTables(void);
 
 #endif

@@ -13,11 +13,13 @@
 #include "install/entry_tables.h"
 #include "install/entry_names.h"
 #include "install/entry_paths.h"
+#include "install/entry_places.h"
 #include "install/install_log.h"
 #include "install/journal.h"
 #include "install/programs_list.h"
 #include "install/store.h"
 #include "platform/codepage.h"
+#include "platform/places.h"
 #include "platform/platform.h"
 
 // The run in progress, for the volume prompt, which the library calls
@@ -112,7 +114,7 @@ static int FailWithCode(InstallOutcome *outcome, int code)
 // run that extracted nothing leaves an earlier log exactly as it was.
 static int ExtractedAnything(void)
 {
-    return FileCount > 0 || DirCount > 0;
+    return FileCount > 0 || DirCount > 0 || MovedCount > 0 || MadeCount > 0;
 }
 
 // The volume the run starts with; none is held yet.
@@ -283,6 +285,16 @@ static const char *EntryProblem(const struct RARHeaderDataEx *header, char *name
     }
 }
 
+static int NoJournal(InstallOutcome *outcome)
+{
+    outcome->Result = INSTALL_NO_RECORD;
+    FormatText(outcome->Text, sizeof outcome->Text,
+               "No record of the installation could be kept: nothing more was installed "
+               "(the journal in %s could not grow)",
+               StoreFolder);
+    return 0;
+}
+
 // One entry of the set: the check of its name, its extraction, the
 // volumes it continued out of and its record. Returns 1, or 0 with the
 // outcome's failure filled.
@@ -300,20 +312,18 @@ static int InstallEntry(HANDLE archive, const struct RARHeaderDataEx *header,
         return 0;
     }
 
-    // Named before the library writes anything of it: a run killed from
-    // here on leaves it removable. What cannot be named is not written.
-    if (!JournalEntry(name, IsDirectoryEntry(header->Flags, header->FileAttr))) {
-        outcome->Result = INSTALL_NO_RECORD;
-        FormatText(outcome->Text, sizeof outcome->Text,
-                   "No record of the installation could be kept: nothing more was installed "
-                   "(the journal in %s could not grow)",
-                   StoreFolder);
-        return 0;
+    // Its folders recorded and made room for, and the entry named, before
+    // the library writes anything of it: a run killed from here on leaves
+    // it removable. What cannot be named is not written.
+    int isDirectory = IsDirectoryEntry(header->Flags, header->FileAttr);
+    char path[ENTRY_PLACE_PATH_SIZE];
+    switch (ReadyEntryPlace(name, header->FileNameW, isDirectory, known, path, sizeof path,
+                            outcome->Text, sizeof outcome->Text)) {
+    case PLACE_READY: break;
+    case PLACE_NOT_JOURNALED: return NoJournal(outcome);
+    case PLACE_NO_MEMORY: return FailWith(outcome, "Not enough memory");
+    case PLACE_BLOCKED: outcome->Result = INSTALL_FAILED; return 0;
     }
-    // The library makes the entry's folders before it writes the entry: a
-    // run that fails inside it (a volume prompt cancelled) made them too.
-    if (!RecordParentFolders(name))
-        return FailWith(outcome, "Not enough memory");
 
     int result = Unrar.ProcessFileW(archive, RAR_EXTRACT, destination, NULL);
     if (result != 0)
@@ -323,10 +333,18 @@ static int InstallEntry(HANDLE archive, const struct RARHeaderDataEx *header,
     char status[KVET_STATUS_SIZE];
     FormatText(status, sizeof status, "Processing file: [ %s ]", header->ArcName);
     ShowStatus(status);
-    int isDirectory = IsDirectoryEntry(header->Flags, header->FileAttr);
-    if (!RecordEntry(name, isDirectory, known))
-        return FailWith(outcome, "Not enough memory");
     if (!isDirectory) {
+        // What the file is as written: Uninstall removes it only while it
+        // still is.
+        PlaceMark written;
+        FileMark mark = {0, 0, 0};
+        if (PlatformExamine(path, &written) == PLACE_FILE)
+            mark = {written.Size, written.Time, 1};
+        if (!AddEntry(&FileTable, &FileCount, name) ||
+            (mark.Known && !MarkFile(FileCount - 1, &mark)))
+            return FailWith(outcome, "Not enough memory");
+        if (mark.Known && !JournalMark(&mark))
+            return NoJournal(outcome);
         FilesInstalled++;
         BytesInstalled += (unsigned long long)header->UnpSizeHigh << 32 | header->UnpSize;
         RunHost->ProgressStep(RunHost->Window, FilesInstalled);
@@ -398,6 +416,12 @@ static InstallOutcome RunLocked(const Host *host, const InstallRequest *request)
     // remove whatever a run leaves, a killed one's included.
     ListInstallation(SetupSettings.ReleaseName, request->Destination);
     StartEntryTables();
+    switch (StartPlaces(request->Destination, outcome.Text, sizeof outcome.Text)) {
+    case PLACE_READY: break;
+    case PLACE_NOT_JOURNALED: NoJournal(&outcome); return EndRun(NULL, &outcome);
+    case PLACE_NO_MEMORY: FailWith(&outcome, "Not enough memory"); return EndRun(NULL, &outcome);
+    case PLACE_BLOCKED: outcome.Result = INSTALL_FAILED; return EndRun(NULL, &outcome);
+    }
 
     // The library takes writable texts; it changes neither. The destination
     // goes to its wide call, which no OEM conversion stands in front of.

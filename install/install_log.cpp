@@ -79,6 +79,33 @@ static void AppendSection(LogText *log, const char *name)
     AppendText(log, "]\r\n");
 }
 
+// What puts the destination back as it was, for the store's record only.
+static void AppendPlaces(LogText *log)
+{
+    FileMark mark;
+    char text[FILE_MARK_TEXT_SIZE];
+    int marked = 0;
+    for (long i = FileCount - 1; i >= 0; i--) {
+        if (!FileMarkOf(i, &mark))
+            continue;
+        if (!marked++)
+            AppendSection(log, LOG_SECTION_MARKS);
+        FormatFileMark(&mark, text);
+        AppendEntry(log, i, text);
+    }
+    if (AsideFolder[0] || MovedCount > 0) {
+        AppendSection(log, LOG_SECTION_REPLACED);
+        AppendKey(log, LOG_REPLACED_FOLDER_KEY, AsideFolder);
+        for (long i = 0; i < MovedCount; i++)
+            AppendEntry(log, MovedPlaces[i].Number, MovedPlaces[i].Name);
+    }
+    if (MadeCount > 0) {
+        AppendSection(log, LOG_SECTION_MADE);
+        for (long i = 0; i < MadeCount; i++)
+            AppendEntry(log, i, MadeTable.Slots[i]);
+    }
+}
+
 // The log text, with the release it came from for the store's record.
 static int FormatLog(const char *destination, int withRelease, char **text, size_t *size)
 {
@@ -100,6 +127,7 @@ static int FormatLog(const char *destination, int withRelease, char **text, size
         AppendSection(&log, LOG_SECTION_RELEASE);
         AppendKey(&log, LOG_RELEASE_FOLDER_KEY, SourceDir);
         AppendKey(&log, LOG_RELEASE_NAME_KEY, SetupSettings.ReleaseName);
+        AppendPlaces(&log);
     }
     if (log.Failed) {
         free(log.Data);

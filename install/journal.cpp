@@ -68,20 +68,19 @@ int StartJournal(const char *destination)
     return 1;
 }
 
-int JournalEntry(const char *name, int isDirectory)
+int JournalLine(const char *tag, const char *value)
 {
     if (!Journal)
         return 0;
     // Put together by hand: this runs for every entry of the set.
-    char line[KVET_PATH_SIZE + 16];
-    const char *tag = isDirectory ? JOURNAL_DIR_TAG : JOURNAL_FILE_TAG;
-    size_t tagLength = strlen(tag), nameLength = strlen(name);
-    size_t length = tagLength + nameLength + 2;
+    char line[KVET_PATH_SIZE + 24];
+    size_t tagLength = strlen(tag), valueLength = strlen(value);
+    size_t length = tagLength + valueLength + 2;
     int written = length <= sizeof line;
     if (written) {
         memcpy(line, tag, tagLength);
-        memcpy(line + tagLength, name, nameLength);
-        memcpy(line + tagLength + nameLength, "\r\n", 2);
+        memcpy(line + tagLength, value, valueLength);
+        memcpy(line + tagLength + valueLength, "\r\n", 2);
         written = PlatformAppendJournal(Journal, line, length);
     }
     if (!written) {
@@ -91,6 +90,18 @@ int JournalEntry(const char *name, int isDirectory)
         Journal = NULL;
     }
     return written;
+}
+
+int JournalEntry(const char *name, int isDirectory)
+{
+    return JournalLine(isDirectory ? JOURNAL_DIR_TAG : JOURNAL_FILE_TAG, name);
+}
+
+int JournalMark(const FileMark *mark)
+{
+    char text[FILE_MARK_TEXT_SIZE];
+    FormatFileMark(mark, text);
+    return JournalLine(JOURNAL_MARK_TAG, text);
 }
 
 void EndJournal(int logged)
@@ -133,9 +144,9 @@ static int TaggedValue(const char *line, size_t length, const char *tag, char *v
     return 1;
 }
 
-// Records a named entry as the run records it once extracted, the folders
-// it lies in included. Returns 0 for a name the run would not have taken
-// (it checked every name, and refused a path it had taken before).
+// Records a named entry as the run records it. Returns 0 for a name the
+// run would not have taken (it checked every name, and refused a path it
+// had taken before).
 static int RecordNamed(const char *name, int isDirectory)
 {
     wchar_t wide[KVET_PATH_SIZE];
@@ -146,14 +157,47 @@ static int RecordNamed(const char *name, int isDirectory)
            RecordEntry(name, isDirectory, note == ENTRY_PATH_KNOWN_FOLDER);
 }
 
+// An original moved aside: "NUMBER:NAME".
+static int RecordMoved(const char *value)
+{
+    char *end;
+    long number = strtol(value, &end, 10);
+    if (end == value || *value < '0' || *value > '9' || *end != ':' || number < 0 ||
+        EntryNameProblem(end + 1))
+        return 0;
+    return AddMoved(number, end + 1);
+}
+
+// One line of a journal after its head into the tables. Returns 0 for a
+// line no run writes.
+static int RecordLine(const char *line, size_t length)
+{
+    char value[KVET_PATH_SIZE];
+    FileMark mark;
+    if (TaggedValue(line, length, JOURNAL_FILE_TAG, value, sizeof value))
+        return RecordNamed(value, 0);
+    if (TaggedValue(line, length, JOURNAL_DIR_TAG, value, sizeof value))
+        return RecordNamed(value, 1);
+    if (TaggedValue(line, length, JOURNAL_MARK_TAG, value, sizeof value))
+        return FileCount > 0 && ParseFileMark(value, strlen(value), &mark) &&
+               MarkFile(FileCount - 1, &mark);
+    if (TaggedValue(line, length, JOURNAL_MOVED_TAG, value, sizeof value))
+        return RecordMoved(value);
+    if (TaggedValue(line, length, JOURNAL_ASIDE_TAG, value, sizeof value))
+        return !AsideFolder[0] && !EntryNameProblem(value) &&
+               CopyText(AsideFolder, sizeof AsideFolder, value);
+    if (TaggedValue(line, length, JOURNAL_MADE_TAG, value, sizeof value))
+        return AddEntry(&MadeTable, &MadeCount, value);
+    return 0;
+}
+
 // Reads a journal into the entry tables and its destination. Returns the
-// number of entries, or -1 when a line is not one a run writes: such a
-// journal is not acted on.
+// number of lines after its head, or -1 when a line is not one a run
+// writes: such a journal is not acted on.
 static long ReadJournal(const char *data, size_t size, char *destination, size_t destinationSize)
 {
     const char *at = data, *end = data + size, *line;
     size_t length;
-    char name[KVET_PATH_SIZE];
     if (TakeLine(&at, end, &line, &length) != 1 || TakeLine(&at, end, &line, &length) != 1 ||
         !TaggedValue(line, length, JOURNAL_DESTINATION_TAG, destination, destinationSize))
         return -1;
@@ -161,10 +205,7 @@ static long ReadJournal(const char *data, size_t size, char *destination, size_t
     long entries = 0;
     int taken;
     while ((taken = TakeLine(&at, end, &line, &length)) == 1) {
-        int isFile = TaggedValue(line, length, JOURNAL_FILE_TAG, name, sizeof name);
-        if (!isFile && !TaggedValue(line, length, JOURNAL_DIR_TAG, name, sizeof name))
-            return -1;
-        if (!RecordNamed(name, !isFile))
+        if (!RecordLine(line, length))
             return -1;
         entries++;
     }

@@ -24,6 +24,13 @@ int StartJournal(const char *destination);
 // journal then takes no more lines, and the entry must not be extracted.
 int JournalEntry(const char *name, int isDirectory);
 
+// Any other line of the journal (common/formats.h): the tag and its value,
+// handed over as JournalEntry's.
+int JournalLine(const char *tag, const char *value);
+// The mark of the file named last, once the library has written it.
+struct FileMark;
+int JournalMark(const FileMark *mark);
+
 // Ends the run's journal once its end is settled. When logged, the file and
 // its record go; otherwise (something was extracted and no log could be
 // written) the journal stays, closed, and the next start makes the log

@@ -16,6 +16,7 @@
 #include "install/safe_folders.h"
 #include "install/store.h"
 #include "platform/codepage.h"
+#include "platform/places.h"
 #include "platform/platform.h"
 
 // The values of keys "0", "1", ... of a section, as reading key n one after
@@ -26,28 +27,45 @@ struct NumberedValue {
     size_t Length;
 };
 
+// A key's name as a number: decimal digits without a leading zero. Returns
+// 1 with it.
+static int KeyNumber(const ProfileKey *key, size_t *number)
+{
+    if (key->NameLength == 0 || key->NameLength > 18 || (key->Name[0] == '0' && key->NameLength > 1))
+        return 0;
+    *number = 0;
+    for (size_t d = 0; d < key->NameLength; d++) {
+        if (key->Name[d] < '0' || key->Name[d] > '9')
+            return 0;
+        *number = *number * 10 + (size_t)(key->Name[d] - '0');
+    }
+    return 1;
+}
+
+// The values of a section's keys "0" to limit - 1, the first key of each
+// number; NULL texts for numbers it lacks. NULL when memory ran out.
+static NumberedValue *ByNumber(const ProfileSection *section, const Profile *log, size_t limit)
+{
+    NumberedValue *byNumber = (NumberedValue *)calloc(limit + 1, sizeof *byNumber);
+    for (size_t i = 0; byNumber && i < section->KeyCount; i++) {
+        const ProfileKey *key = &log->Keys[section->FirstKey + i];
+        size_t number;
+        if (KeyNumber(key, &number) && number < limit && !byNumber[number].Text)
+            byNumber[number].Text = ProfileWholeValue(key, &byNumber[number].Length);
+    }
+    return byNumber;
+}
+
 static long CollectNumbered(const Profile *log, const char *section, NumberedValue **values)
 {
     const ProfileSection *found = ProfileFindSection(log, section);
     *values = NULL;
     if (!found || found->KeyCount == 0)
         return 0;
-    NumberedValue *byNumber = (NumberedValue *)calloc(found->KeyCount, sizeof *byNumber);
+    // Numbers past the key count cannot be part of an unbroken run.
+    NumberedValue *byNumber = ByNumber(found, log, found->KeyCount);
     if (!byNumber)
         return 0;
-    for (size_t i = 0; i < found->KeyCount; i++) {
-        const ProfileKey *key = &log->Keys[found->FirstKey + i];
-        size_t number = 0;
-        if (key->NameLength == 0 || key->NameLength > 18 || (key->Name[0] == '0' && key->NameLength > 1))
-            continue;
-        size_t d;
-        for (d = 0; d < key->NameLength && key->Name[d] >= '0' && key->Name[d] <= '9'; d++)
-            number = number * 10 + (size_t)(key->Name[d] - '0');
-        // Numbers past the key count cannot be part of an unbroken run.
-        if (d != key->NameLength || number >= found->KeyCount || byNumber[number].Text)
-            continue;
-        byNumber[number].Text = ProfileWholeValue(key, &byNumber[number].Length);
-    }
     long count = 0;
     while ((size_t)count < found->KeyCount && byNumber[count].Text && byNumber[count].Length > 0)
         count++;
@@ -55,19 +73,23 @@ static long CollectNumbered(const Profile *log, const char *section, NumberedVal
     return count;
 }
 
-// Copies a logged name into name (KVET_PATH_SIZE) and joins it under the
-// destination, or refuses (returns 0) when the name is not a plain relative
-// path or the whole path does not fit.
-static int JoinLogged(char *path, size_t size, char *name, const char *baseDir,
-                      const NumberedValue *value)
+// Copies a logged name into name (KVET_PATH_SIZE), or refuses (returns 0)
+// when it is not a plain relative path.
+static int LoggedName(char *name, const NumberedValue *value)
 {
     if (value->Length >= KVET_PATH_SIZE)
         return 0;
     memcpy(name, value->Text, value->Length);
     name[value->Length] = '\0';
-    if (EntryNameProblem(name))
-        return 0;
-    return JoinPath(path, size, baseDir, name);
+    return !EntryNameProblem(name);
+}
+
+// The same, joined under the destination; 0 also when the whole path does
+// not fit.
+static int JoinLogged(char *path, size_t size, char *name, const char *baseDir,
+                      const NumberedValue *value)
+{
+    return LoggedName(name, value) && JoinPath(path, size, baseDir, name);
 }
 
 // Separators counted by whole characters: in code page 932 a character may
@@ -93,6 +115,8 @@ struct Leftovers {
     long Failed;
     char First[2 * KVET_PATH_SIZE + 2];
     int Listed;
+    long Kept; // changed files left to the user
+    char FirstKept[2 * KVET_PATH_SIZE + 2];
 };
 
 // The status line names the first failed path whole.
@@ -104,20 +128,106 @@ static void NoteFailure(Leftovers *left, const char *path)
         CopyText(left->First, sizeof left->First, path);
 }
 
+// The folder below the destination last found free of links: a record
+// lists the files of one folder together.
+static char ClearFolder[KVET_PATH_SIZE];
+
+// Whether the folders between the destination and the recorded name (the
+// name itself not included) are all plain folders, so that a removal
+// there cannot pass through a link into somewhere else. A folder found
+// missing holds nothing to remove.
+static int ClearOfLinks(const char *baseDir, const char *name)
+{
+    const char *last = NULL;
+    for (const char *at = name; *at; at = NextCharacter(at, PlatformIsLeadByte)) {
+        if (IsPathSeparator(*at))
+            last = at;
+    }
+    if (!last)
+        return 1;
+    size_t length = (size_t)(last - name);
+    if (strncmp(name, ClearFolder, length) == 0 && ClearFolder[length] == 0)
+        return 1;
+    char folder[KVET_PATH_SIZE], path[2 * KVET_PATH_SIZE + 2];
+    for (const char *at = name; at <= last; at = NextCharacter(at, PlatformIsLeadByte)) {
+        if (!IsPathSeparator(*at))
+            continue;
+        memcpy(folder, name, (size_t)(at - name));
+        folder[at - name] = 0;
+        PlaceMark mark;
+        if (!JoinPath(path, sizeof path, baseDir, folder))
+            return 0;
+        switch (PlatformExamine(path, &mark)) {
+        case PLACE_FOLDER: break;
+        case PLACE_MISSING: return 1;
+        default: return 0;
+        }
+    }
+    memcpy(ClearFolder, name, length);
+    ClearFolder[length] = 0;
+    return 1;
+}
+
+static void NoteKept(Leftovers *left, const char *path)
+{
+    if (left->Kept++ == 0)
+        CopyText(left->FirstKept, sizeof left->FirstKept, path);
+}
+
+// A file that stays on the record, with its mark.
+static void KeepRecorded(Leftovers *left, const char *name, const FileMark *mark)
+{
+    left->Listed &= AddEntry(&FileTable, &FileCount, name);
+    if (left->Listed && mark->Known)
+        left->Listed &= MarkFile(FileCount - 1, mark);
+}
+
+// Removes one recorded file, the link itself when it became one, and only
+// while it is as written when its mark was recorded.
+static void RemoveRecordedFile(const char *path, const char *name, const FileMark *mark,
+                               Leftovers *left)
+{
+    PlaceMark now;
+    switch (PlatformExamine(path, &now)) {
+    case PLACE_MISSING: return;
+    case PLACE_FILE:
+        if (mark->Known && (now.Size != mark->Size || now.Time != mark->Time)) {
+            NoteKept(left, path);
+            return;
+        }
+        break;
+    case PLACE_FOLDER: NoteKept(left, path); return; // the user's own, in its place
+    case PLACE_LINK: break;
+    case PLACE_UNKNOWN: NoteFailure(left, path); KeepRecorded(left, name, mark); return;
+    }
+    if (PlatformRemoveFile(path) == REMOVAL_FAILED) {
+        NoteFailure(left, path);
+        KeepRecorded(left, name, mark);
+    }
+}
+
 // Removes the recorded files; those that stay go to FileTable in log order.
 static void RemoveFiles(const Profile *log, const char *baseDir, Leftovers *left)
 {
     char name[KVET_PATH_SIZE], path[2 * KVET_PATH_SIZE + 2];
     NumberedValue *values;
     long count = CollectNumbered(log, LOG_SECTION_FILES, &values);
+    const ProfileSection *marked = ProfileFindSection(log, LOG_SECTION_MARKS);
+    NumberedValue *marks = marked && count > 0 ? ByNumber(marked, log, (size_t)count) : NULL;
     for (long n = 0; n < count; n++) {
+        FileMark mark = {0, 0, 0};
+        if (marks && marks[n].Text)
+            ParseFileMark(marks[n].Text, marks[n].Length, &mark);
         if (!JoinLogged(path, sizeof path, name, baseDir, &values[n]))
             continue;
-        if (PlatformRemoveFile(path) == REMOVAL_FAILED) {
+        if (!ClearOfLinks(baseDir, name)) {
             NoteFailure(left, path);
-            left->Listed &= AddEntry(&FileTable, &FileCount, name);
+            KeepRecorded(left, name, &mark);
+            continue;
         }
+        RemoveRecordedFile(path, name, &mark, left);
     }
+    free(marks);
     free(values);
 }
 
@@ -150,7 +260,14 @@ static void RemoveFolders(const Profile *log, const char *baseDir, Leftovers *le
         RecordedFolder *folder = &folders[order[i]];
         if (!JoinPath(path, sizeof path, baseDir, folder->Name))
             continue; // joined once already; cannot happen
-        folder->Outcome = PlatformRemoveFolder(path);
+        PlaceMark mark;
+        PlaceKind kind = PlatformExamine(path, &mark);
+        if (kind == PLACE_MISSING)
+            folder->Outcome = REMOVAL_GONE;
+        else if (kind != PLACE_FOLDER || !ClearOfLinks(baseDir, folder->Name))
+            folder->Outcome = REMOVAL_FAILED; // a link now: not entered
+        else
+            folder->Outcome = PlatformRemoveFolder(path);
         if (folder->Outcome == REMOVAL_FAILED)
             NoteFailure(left, path);
     }
@@ -160,6 +277,120 @@ static void RemoveFolders(const Profile *log, const char *baseDir, Leftovers *le
     }
     free(order);
     free(folders);
+}
+
+// A free name beside path for an original whose place the user's file
+// took: path, the suffix, and "-2", "-3", ... when that is taken.
+static int BesideName(const char *path, char *beside, size_t size)
+{
+    PlaceMark mark;
+    for (int n = 1; n < 100; n++) {
+        int fits = n == 1 ? FormatText(beside, size, "%s%s", path, ORIGINAL_SUFFIX)
+                          : FormatText(beside, size, "%s%s-%d", path, ORIGINAL_SUFFIX, n);
+        if (!fits)
+            return 0;
+        if (PlatformExamine(beside, &mark) == PLACE_MISSING)
+            return 1;
+    }
+    return 0;
+}
+
+// Puts back one original from the aside folder: into its place, or beside
+// the user's file that stands there. Returns 1 when it is back (or was
+// never moved), 0 when it stays aside.
+static int RestoreOriginal(const char *baseDir, const char *aside, const char *name)
+{
+    char path[2 * KVET_PATH_SIZE + 2], beside[2 * KVET_PATH_SIZE + 32];
+    PlaceMark mark;
+    switch (PlatformExamine(aside, &mark)) {
+    case PLACE_MISSING: return 1; // the run ended before it moved it
+    case PLACE_UNKNOWN: return 0;
+    default: break;
+    }
+    if (!JoinPath(path, sizeof path, baseDir, name) || !ClearOfLinks(baseDir, name))
+        return 0;
+    if (PlatformExamine(path, &mark) == PLACE_MISSING)
+        return PlatformMovePlace(aside, path);
+    return BesideName(path, beside, sizeof beside) && PlatformMovePlace(aside, beside);
+}
+
+// Puts back the originals the run moved aside, then removes the aside
+// folder; those that stay go to MovedPlaces, and the folder's name with
+// them.
+static void RestoreOriginals(const Profile *log, const char *baseDir, Leftovers *left)
+{
+    char folder[2 * KVET_PATH_SIZE + 2], aside[2 * KVET_PATH_SIZE + 32], name[KVET_PATH_SIZE];
+    const ProfileSection *section = ProfileFindSection(log, LOG_SECTION_REPLACED);
+    const ProfileKey *key = ProfileFindKey(log, LOG_SECTION_REPLACED, LOG_REPLACED_FOLDER_KEY);
+    if (!section || !key)
+        return;
+    size_t length;
+    const char *value = ProfileWholeValue(key, &length);
+    if (length == 0 || length >= sizeof AsideFolder)
+        return;
+    memcpy(AsideFolder, value, length);
+    AsideFolder[length] = 0;
+    if (EntryNameProblem(AsideFolder) || !JoinPath(folder, sizeof folder, baseDir, AsideFolder)) {
+        AsideFolder[0] = 0;
+        return;
+    }
+    for (size_t i = 0; i < section->KeyCount; i++) {
+        const ProfileKey *moved = &log->Keys[section->FirstKey + i];
+        NumberedValue original;
+        size_t number;
+        if (!KeyNumber(moved, &number))
+            continue;
+        original.Text = ProfileWholeValue(moved, &original.Length);
+        if (!FormatText(aside, sizeof aside, "%s%c%zu", folder, PATH_SEPARATOR, number) ||
+            !LoggedName(name, &original))
+            continue;
+        if (!RestoreOriginal(baseDir, aside, name)) {
+            NoteFailure(left, aside);
+            left->Listed &= AddMoved((long)number, name);
+        }
+    }
+    PlaceMark mark;
+    if (MovedCount == 0 && PlatformExamine(folder, &mark) == PLACE_FOLDER &&
+        PlatformRemoveFolder(folder) == REMOVAL_FAILED)
+        NoteFailure(left, folder);
+    // The name stays on the record while the folder does.
+    if (PlatformExamine(folder, &mark) == PLACE_MISSING)
+        AsideFolder[0] = 0;
+}
+
+// Removes the folders at or above the destination that the run made,
+// innermost first, when they are empty; a link in their place is the
+// user's. Those that stay go back to MadeTable, outermost first.
+static void RemoveMadeFolders(const Profile *log, Leftovers *left)
+{
+    NumberedValue *values;
+    long count = CollectNumbered(log, LOG_SECTION_MADE, &values);
+    char path[KVET_PATH_SIZE];
+    long kept = 0; // the outermost ones that stay
+    for (long n = count - 1; n >= 0 && kept == 0; n--) {
+        PlaceMark mark;
+        if (values[n].Length >= sizeof path)
+            continue;
+        memcpy(path, values[n].Text, values[n].Length);
+        path[values[n].Length] = 0;
+        PlaceKind kind = PlatformExamine(path, &mark);
+        if (kind == PLACE_MISSING)
+            continue;
+        PlatformRemoval removal = kind == PLACE_FOLDER ? PlatformRemoveFolder(path) : REMOVAL_FAILED;
+        if (removal == REMOVAL_FAILED && kind == PLACE_FOLDER)
+            NoteFailure(left, path);
+        // One that stays holds the outer ones.
+        if (removal == REMOVAL_FAILED || removal == REMOVAL_NOT_EMPTY)
+            kept = kind == PLACE_FOLDER ? n + 1 : n;
+    }
+    for (long n = 0; n < kept; n++) {
+        if (values[n].Length < sizeof path) {
+            memcpy(path, values[n].Text, values[n].Length);
+            path[values[n].Length] = 0;
+            left->Listed &= AddEntry(&MadeTable, &MadeCount, path);
+        }
+    }
+    free(values);
 }
 
 // The record as it is now: read once, and acted on from these bytes. A
@@ -188,22 +419,31 @@ static size_t CopyLength(const char *data, size_t size)
 static UninstallOutcome RunLocked(const Profile *log, const char *baseDir, const char *data,
                                   size_t size)
 {
-    Leftovers left = {0, "", 1};
+    Leftovers left = {0, "", 1, 0, ""};
     UninstallOutcome outcome;
     memset(&outcome, 0, sizeof outcome);
     // The tables collect what remains, for the rewritten record.
     StartEntryTables();
     // Without a destination every name would land under the root of the
     // current drive: such a record removes nothing but itself.
+    ClearFolder[0] = 0;
     if (baseDir[0]) {
         RemoveFiles(log, baseDir, &left);
         RemoveFolders(log, baseDir, &left);
+        RestoreOriginals(log, baseDir, &left);
+        RemoveMadeFolders(log, &left);
     }
+    outcome.FilesKept = left.Kept;
     if (left.Failed == 0) {
         PlatformDeleteFile(LogPath);
         DeleteReleaseCopy(data, CopyLength(data, size));
         outcome.Result = UNINSTALL_DONE;
-        CopyText(outcome.Text, sizeof outcome.Text, "Successfully Uninstalled!");
+        if (left.Kept > 0)
+            FormatText(outcome.Text, sizeof outcome.Text,
+                       "Uninstalled; %ld changed files were kept, the first: %s", left.Kept,
+                       left.FirstKept);
+        else
+            CopyText(outcome.Text, sizeof outcome.Text, "Successfully Uninstalled!");
         return outcome;
     }
     // The record keeps only what remains, so that Uninstall can be run

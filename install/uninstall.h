@@ -14,21 +14,27 @@ enum UninstallResult {
 struct UninstallOutcome {
     UninstallResult Result;
     long ItemsLeft;
+    long FilesKept; // installed files the user changed since: theirs now, left as they are
     char Text[KVET_STATUS_SIZE]; // what the status says of it
 };
 
-// Deletes the files and removes the directories the store's record at
-// LogPath names under its "BaseDir", deepest directories first, holding
-// the locks of the release and of that folder. A file already gone counts
-// as removed; a directory that still holds files the record does not name
-// is kept without complaint. When everything went, the record goes, with
-// the release's copy of it when that is unchanged ("Successfully
-// Uninstalled!"). When recorded items could not be removed (in use, access
-// denied), the text counts them and names the first, and the record is
-// rewritten to hold only what remains (kept directories too), for another
-// try. Names that are not plain relative paths, and every entry of a
-// record without a destination, are left alone; a record whose
-// destination is a protected folder is not acted on at all.
+// Takes back what the store's record of this release says the
+// installation did, under its "BaseDir", holding the locks of the release
+// and of that folder: deletes each installed file while it is still as
+// written (a changed one is the user's now: kept, counted and named, and
+// no longer recorded), removes the folders the run made when they are
+// empty (deepest first, the destination and the folders above it last),
+// and puts back each original the run moved aside, beside the user's file
+// when one stands in its place. Nothing below a folder that became a link
+// is touched, and a file that became one is removed as the link. A file
+// already gone counts as removed. When everything went, the record goes,
+// with the release's copy of it when that is unchanged. When recorded
+// items could not be removed (in use, access denied, a link on the way),
+// the text counts them and names the first, and the record is rewritten to
+// hold only what remains, for another try. Names that are not plain
+// relative paths, and every entry of a record without a destination, are
+// left alone; a record whose destination is a protected folder is not
+// acted on at all.
 UninstallOutcome RunUninstall(void);
 
 #endif

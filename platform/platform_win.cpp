@@ -1,5 +1,6 @@
 // Win32 side of the platform layer.
 #include "platform/platform.h"
+#include "platform/places.h"
 #include "platform/shared.h"
 
 #include <windows.h>
@@ -287,13 +288,14 @@ int PlatformRemoveDirectory(const char *path)
 // Room for a removal's full wide path: a joined path, the current directory
 // before a relative one and the long-path prefix.
 #define REMOVAL_PATH_SIZE (4 * KVET_PATH_SIZE)
+static_assert(PLACE_PATH_SIZE >= REMOVAL_PATH_SIZE + 8, "place path too small");
 
 // The full path of an ANSI path in wide characters; past the classic limit
 // in the long-path form ("\\?\", "\\?\UNC\" for a share), which the wide
 // calls take up to 32767 characters. The form is taken from 12 characters
 // below MAX_PATH on, where the folder calls already stop. Returns 0 when the
 // path cannot be converted or does not fit.
-static int RemovalPath(const char *path, WCHAR *out, size_t size)
+int WideLongPath(const char *path, WCHAR *out, size_t size)
 {
     WCHAR given[REMOVAL_PATH_SIZE], full[REMOVAL_PATH_SIZE];
     if (!MultiByteToWideChar(CP_ACP, MB_ERR_INVALID_CHARS, path, -1, given, REMOVAL_PATH_SIZE))
@@ -335,7 +337,7 @@ static PlatformRemoval RemovalOutcome(DWORD error)
 static PlatformRemoval RemoveRecorded(const char *path, int folder)
 {
     WCHAR wide[REMOVAL_PATH_SIZE + 8];
-    if (!RemovalPath(path, wide, sizeof wide / sizeof *wide))
+    if (!WideLongPath(path, wide, sizeof wide / sizeof *wide))
         return REMOVAL_FAILED;
     DWORD attributes = GetFileAttributesW(wide);
     if (attributes == INVALID_FILE_ATTRIBUTES)

@@ -181,7 +181,8 @@ static void UninstallCommand(HWND window)
         return;
     }
     ShowWindowStatus(window, outcome.Text);
-    if (outcome.Result == UNINSTALL_LEFT_BEHIND || outcome.Result == UNINSTALL_REFUSED)
+    if (outcome.Result == UNINSTALL_LEFT_BEHIND || outcome.Result == UNINSTALL_REFUSED ||
+        outcome.FilesKept > 0)
         MessageBoxA(window, outcome.Text, CAPTION_NOTIFY, MB_OK);
     SetWindowProgress(window, 0);
     OfferUninstall(window);

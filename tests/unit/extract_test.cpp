@@ -4,6 +4,7 @@
 
 #include <locale.h>
 #include <signal.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -141,7 +142,7 @@ TEST_F(Extraction, ReportsEveryFailureAndNeverSucceedsSilently)
          "File header broken"},
         {"destination is a file",
          [&] { WriteFile(archive, good); Shell("rm -rf " + Quote(Destination)); WriteFile(Destination, "x"); },
-         "File create error"},
+         Destination + " is in the way of the destination: it is not a folder"},
     };
     for (auto &c : cases) {
         SCOPED_TRACE(c.Name);
@@ -372,7 +373,7 @@ TEST_F(Volumes, AVolumeEndingAtAnEntryBoundaryGoesWhenTheNextIsReached)
     ASSERT_FALSE(HasFailure());
     const struct {
         const char *Name;
-        bool Blocked; // a folder where the second volume's first file goes
+        bool Blocked; // a mount point where the second volume's first file goes
         int Outcome;
         const char *Left;
     } cases[] = {
@@ -384,11 +385,18 @@ TEST_F(Volumes, AVolumeEndingAtAnEntryBoundaryGoesWhenTheNextIsReached)
         SCOPED_TRACE(c.Name);
         PackVolumes("1k");
         Shell("rm -rf " + Quote(Destination) + "/* " + Quote(LogPath));
-        if (c.Blocked)
+        // A folder in the way is moved aside; a mount point cannot be.
+        if (c.Blocked) {
             MakeDirs(Destination + "/" + first);
+            if (mount("none", (Destination + "/" + first).c_str(), "tmpfs", 0, NULL) != 0) {
+                GTEST_SKIP() << "no mount here (needs root)";
+            }
+        }
         ResetRecorder();
         Recorder.DeleteArchives = true;
         EXPECT_EQ(Install("set.part1.rar").Result, c.Outcome);
+        if (c.Blocked)
+            umount((Destination + "/" + first).c_str());
         EXPECT_EQ(Left(2), c.Left);
         EXPECT_EQ(Logged("Files"), c.Blocked ? NamesBefore(first) : Names);
     }
@@ -556,7 +564,7 @@ TEST_F(Extraction, RefusesWhatTheLibraryWouldNotWriteAsNamed)
 
 // An archive need not list the folders its files lie in; the library
 // creates them all the same, and Uninstall must find them. A folder that
-// also holds the user's own file is kept.
+// was there before is the user's: not recorded, and kept.
 TEST_F(Extraction, RecordsTheFoldersItsFilesLieIn)
 {
     AddContent("top.txt", "top");
@@ -571,7 +579,7 @@ TEST_F(Extraction, RecordsTheFoldersItsFilesLieIn)
     ASSERT_EQ(Install("flat.rar").Result, INSTALL_DONE);
     std::vector<std::string> dirs = Logged("Dirs");
     std::sort(dirs.begin(), dirs.end());
-    EXPECT_EQ(dirs, (std::vector<std::string>{"other", "sub", "sub/deep"}));
+    EXPECT_EQ(dirs, (std::vector<std::string>{"sub", "sub/deep"}));
     EXPECT_EQ(RunUninstall().Result, UNINSTALL_DONE);
     EXPECT_EQ(ListTree(Destination), (std::vector<std::string>{"other/", "other/mine.txt"}));
 }

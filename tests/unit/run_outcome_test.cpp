@@ -109,17 +109,24 @@ TEST_F(RunOutcome, ARunThatExtractedNothingKeepsTheEarlierLog)
     EXPECT_EQ(ReadFile(Release + "/Install.log"), earlier);
 
     Shell("rm -rf " + Quote(Destination) + " && echo x >" + Quote(Destination));
-    EXPECT_EQ(Failure(Install("good.rar")), "File create error");
+    EXPECT_EQ(Failure(Install("good.rar")),
+              Destination + " is in the way of the destination: it is not a folder");
     EXPECT_EQ(ReadFile(Release + "/Install.log"), earlier);
 }
 
 TEST_F(RunOutcome, ACreateErrorMidSetStillLogsWhatWasWritten)
 {
     Pack("set.rar", "", "f0 f1 f2");
-    // A folder where the second file goes: the library cannot create it.
+    // A mount point where the second file goes: it cannot be moved aside,
+    // and the library cannot create the file.
     MakeDirs(Destination + "/f1");
+    if (mount("none", (Destination + "/f1").c_str(), "tmpfs", 0, NULL) != 0)
+        GTEST_SKIP() << "no mount here (needs root)";
     WriteFile(Destination + "/f1/keep", "the user's");
-    EXPECT_EQ(Failure(Install("set.rar")), "File create error");
+    std::string failure = Failure(Install("set.rar"));
+    umount((Destination + "/f1").c_str());
+    EXPECT_EQ(failure, Destination + "/f1 is in the way and could not be moved aside: it was left "
+                                     "as it was");
     std::string log = ReadFile(Release + "/Install.log");
     EXPECT_NE(log.find("0=f0\r\n"), std::string::npos) << log;
     EXPECT_EQ(log.find("f1"), std::string::npos) << log;

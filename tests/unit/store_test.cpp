@@ -85,7 +85,11 @@ TEST_F(Store, TheReleasesLogIsOnlyACopy)
     std::string copy = ReadFile(ReleaseLogPath);
     EXPECT_EQ(copy, "[Files]\r\n1=a.txt\r\n0=sub/b.txt\r\n\r\n[Dirs]\r\n0=sub\r\n\r\n[BaseDir]\r\n0=" +
                         Destination + "\r\n");
-    EXPECT_EQ(ReadFile(LogPath), copy + "\r\n[Release]\r\nFolder=" + Release + "\r\nName=\r\n");
+    // The record adds the release, then what puts the destination back.
+    std::string record = ReadFile(LogPath);
+    std::string head = copy + "\r\n[Release]\r\nFolder=" + Release + "\r\nName=\r\n";
+    EXPECT_EQ(record.substr(0, head.size()), head);
+    EXPECT_EQ(record.substr(head.size(), 11), "\r\n[Marks]\r\n");
 
     WriteFile(Destination + "/victim", "the user's");
     std::string forged = "[Files]\r\n0=victim\r\n[BaseDir]\r\n0=" + Destination + "\r\n";

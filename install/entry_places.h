@@ -1,0 +1,43 @@
+// Where a run's entries go, so that Uninstall can put the destination back
+// as it was: every folder the run makes is recorded before it is made, and
+// whatever is already where an entry goes (a file, a folder, a link) that
+// the run did not write is moved aside into a folder of its own in the
+// destination, and recorded, before the library writes there. A folder that
+// was there before is shared: neither moved nor recorded. What lies in a
+// folder the run made was written by the run, so only the destination's
+// own children and what lies in folders that were there before are looked
+// at: into an empty destination nothing is.
+#ifndef KVET_ENTRY_PLACES_H
+#define KVET_ENTRY_PLACES_H
+
+#include <stddef.h>
+#include <wchar.h>
+
+enum PlaceResult {
+    PLACE_READY,        // the library may write the entry
+    PLACE_NOT_JOURNALED, // the journal took no more lines: nothing more may be written
+    PLACE_NO_MEMORY,
+    PLACE_BLOCKED,      // the text says what is in the way and could not be moved
+};
+
+// Starts a run's places in the destination (full, as the run records it):
+// makes it and the folders above it that are missing, each named in the
+// journal and in MadeTable before it is made. Needs the run's journal and
+// fresh entry tables. Returns PLACE_READY, or why not (text, for
+// PLACE_BLOCKED).
+PlaceResult StartPlaces(const char *destination, char *text, size_t size);
+
+// Readies the place of an entry about to be extracted, whose name passed
+// the run's checks and was noted (known: a folder noted before, as the
+// folder of an earlier entry; wide: the same name). Its folders are
+// recorded and journaled, what is in the way is moved aside, and a file is
+// named in the journal. path receives the entry's full path. Returns
+// PLACE_READY, or why not (text, for PLACE_BLOCKED).
+PlaceResult ReadyEntryPlace(const char *name, const wchar_t *wide, int isDirectory, int known,
+                            char *path, size_t pathSize, char *text, size_t textSize);
+
+// The room ReadyEntryPlace needs for path: the destination, a separator
+// and the longest name.
+#define ENTRY_PLACE_PATH_SIZE (2 * 260 + 2)
+
+#endif

@@ -1,0 +1,43 @@
+// What is at a path, and the few moves the installer makes there: the
+// checks and steps that let Uninstall put a destination back as it was.
+#ifndef KVET_PLACES_H
+#define KVET_PLACES_H
+
+// What a path names, the path itself and never what a link points at.
+enum PlaceKind {
+    PLACE_MISSING, // nothing there (or a folder on its way is missing)
+    PLACE_FILE,
+    PLACE_FOLDER,
+    PLACE_LINK,    // a symbolic link, junction or mount point, to a file or a folder
+    PLACE_UNKNOWN, // it could not be examined (access denied, ...)
+};
+
+// A file as it was written: Uninstall deletes a file only while it still is.
+struct PlaceMark {
+    unsigned long long Size;
+    unsigned long long Time; // the last-write time in the platform's own units
+};
+
+// What path is, with its size and last-write time when it is a file.
+PlaceKind PlatformExamine(const char *path, PlaceMark *mark);
+
+// Renames from to to on the same volume, never over anything at to and
+// never by copying. Returns 1 on success.
+int PlatformMovePlace(const char *from, const char *to);
+
+// Creates one folder. Returns 1 when this call created it.
+int PlatformMakeFolder(const char *path);
+
+// Keeps a folder of the installer's out of the way of listings.
+void PlatformHideFolder(const char *path);
+
+#if defined(_WIN32)
+#include <windows.h>
+#include <stddef.h>
+// The full path of an ANSI path in wide characters, in the long-path form
+// when it is long; see platform_win.cpp.
+#define PLACE_PATH_SIZE (4 * 260 + 8)
+int WideLongPath(const char *path, WCHAR *out, size_t size);
+#endif
+
+#endif

@@ -1,0 +1,48 @@
+// What is at a path, natively; see places.h.
+#include "platform/places.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <stdio.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#ifndef RENAME_NOREPLACE
+#define RENAME_NOREPLACE (1 << 0)
+#endif
+
+PlaceKind PlatformExamine(const char *path, PlaceMark *mark)
+{
+    struct stat info;
+    if (lstat(path, &info) != 0)
+        return errno == ENOENT || errno == ENOTDIR ? PLACE_MISSING : PLACE_UNKNOWN;
+    if (S_ISLNK(info.st_mode))
+        return PLACE_LINK;
+    if (S_ISDIR(info.st_mode))
+        return PLACE_FOLDER;
+    mark->Size = (unsigned long long)info.st_size;
+    mark->Time = (unsigned long long)info.st_mtim.tv_sec * 1000000000ull +
+                 (unsigned long long)info.st_mtim.tv_nsec;
+    return PLACE_FILE;
+}
+
+int PlatformMovePlace(const char *from, const char *to)
+{
+    // rename() alone would replace what is at to.
+    if (syscall(SYS_renameat2, AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE) == 0)
+        return 1;
+    if (errno != EINVAL && errno != ENOSYS)
+        return 0;
+    struct stat info;
+    return lstat(to, &info) != 0 && errno == ENOENT && rename(from, to) == 0;
+}
+
+int PlatformMakeFolder(const char *path)
+{
+    return mkdir(path, 0777) == 0;
+}
+
+void PlatformHideFolder(const char *)
+{
+}

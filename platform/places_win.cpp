@@ -1,0 +1,51 @@
+// What is at a path, on Windows; see places.h.
+#include "platform/places.h"
+
+#include <windows.h>
+
+PlaceKind PlatformExamine(const char *path, PlaceMark *mark)
+{
+    WCHAR wide[PLACE_PATH_SIZE];
+    WIN32_FILE_ATTRIBUTE_DATA data;
+    if (!WideLongPath(path, wide, PLACE_PATH_SIZE))
+        return PLACE_UNKNOWN;
+    if (!GetFileAttributesExW(wide, GetFileExInfoStandard, &data)) {
+        DWORD error = GetLastError();
+        return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ? PLACE_MISSING
+                                                                               : PLACE_UNKNOWN;
+    }
+    // Symbolic links, junctions and mount points all carry the reparse bit.
+    if (data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)
+        return PLACE_LINK;
+    if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+        return PLACE_FOLDER;
+    mark->Size = (unsigned long long)data.nFileSizeHigh << 32 | data.nFileSizeLow;
+    mark->Time = (unsigned long long)data.ftLastWriteTime.dwHighDateTime << 32 |
+                 data.ftLastWriteTime.dwLowDateTime;
+    return PLACE_FILE;
+}
+
+int PlatformMovePlace(const char *from, const char *to)
+{
+    WCHAR wideFrom[PLACE_PATH_SIZE], wideTo[PLACE_PATH_SIZE];
+    // Without MOVEFILE_COPY_ALLOWED a move to another volume fails rather
+    // than copying; without MOVEFILE_REPLACE_EXISTING nothing is replaced.
+    return WideLongPath(from, wideFrom, PLACE_PATH_SIZE) &&
+           WideLongPath(to, wideTo, PLACE_PATH_SIZE) && MoveFileExW(wideFrom, wideTo, 0);
+}
+
+int PlatformMakeFolder(const char *path)
+{
+    WCHAR wide[PLACE_PATH_SIZE];
+    return WideLongPath(path, wide, PLACE_PATH_SIZE) && CreateDirectoryW(wide, NULL);
+}
+
+void PlatformHideFolder(const char *path)
+{
+    WCHAR wide[PLACE_PATH_SIZE];
+    if (!WideLongPath(path, wide, PLACE_PATH_SIZE))
+        return;
+    DWORD attributes = GetFileAttributesW(wide);
+    if (attributes != INVALID_FILE_ATTRIBUTES)
+        SetFileAttributesW(wide, attributes | FILE_ATTRIBUTE_HIDDEN);
+}
