@@ -1,9 +1,9 @@
 // Install, then Uninstall, leaves the destination as it was: random trees
-// already at the destination against random sets whose names collide with
-// them (the same file, a file where the set has a folder and the reverse),
-// with and without changes made in between; then the runs that stop half
-// way and links planted after installation, which the random cases do not
-// reach.
+// already at the destination (links among them) against random sets whose
+// names collide with them (the same file, a file where the set has a folder
+// and the reverse), with and without changes made in between; then a run
+// that stops half way and links planted after installation, which the
+// random cases do not reach.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -115,32 +115,32 @@ struct Random {
     bool Chance(unsigned percent) { return Below(100) < percent; }
 };
 
-// A tree's shape: relative path to whether it is a folder. Parents come
-// before their contents in the map's order.
-typedef std::map<std::string, bool> Shape;
+// A tree's shape: relative path to what is there ('f' file, 'd' folder,
+// 'l' link). Parents come before their contents in the map's order.
+typedef std::map<std::string, char> Shape;
 
-// Puts a file or folder at path when that fits with what the shape holds
-// (every parent a folder, a file only where nothing is); false otherwise.
-bool Place(Shape *shape, const std::string &path, bool folder)
+// Puts kind at path when that fits with what the shape holds (every parent
+// a folder, a file or link only where nothing is); false otherwise.
+bool Place(Shape *shape, const std::string &path, char kind)
 {
     for (size_t slash = path.find('/'); slash != std::string::npos;
          slash = path.find('/', slash + 1)) {
         auto parent = shape->find(path.substr(0, slash));
-        if (parent != shape->end() && !parent->second)
+        if (parent != shape->end() && parent->second != 'd')
             return false;
     }
     auto here = shape->find(path);
     if (here != shape->end())
-        return folder && here->second;
-    if (!folder) {
+        return kind == 'd' && here->second == 'd';
+    if (kind != 'd') {
         auto below = shape->lower_bound(path + "/");
         if (below != shape->end() && below->first.compare(0, path.size() + 1, path + "/") == 0)
             return false;
     }
     for (size_t slash = path.find('/'); slash != std::string::npos;
          slash = path.find('/', slash + 1))
-        (*shape)[path.substr(0, slash)] = true;
-    (*shape)[path] = folder;
+        (*shape)[path.substr(0, slash)] = 'd';
+    (*shape)[path] = kind;
     return true;
 }
 
@@ -158,20 +158,26 @@ std::string Describe(const Shape &shape)
 {
     std::string text;
     for (const auto &item : shape)
-        text += " " + item.first + (item.second ? "/" : "");
+        text += " " + item.first + (item.second == 'd' ? "/" : item.second == 'l' ? "@" : "");
     return text.empty() ? " (nothing)" : text;
 }
 
-// Every file (with its bytes) and folder of shape, below root; file times
-// are set afterwards, when no file is written any more.
+// Every file (with its bytes), folder and link of shape, below root; links
+// point at elsewhere's folder d or file f. File times are set afterwards,
+// when no file is written any more.
 void Write(Random *random, const Shape &shape, const std::string &root, bool originals,
-           std::map<std::string, std::string> *bytes)
+           const std::string &elsewhere, std::map<std::string, std::string> *bytes)
 {
     static const mode_t modes[] = {0644, 0600, 0444, 0755};
     for (const auto &item : shape) {
         std::string path = root + "/" + item.first;
-        if (item.second) {
+        if (item.second == 'd') {
             ASSERT_EQ(mkdir(path.c_str(), 0755), 0) << path;
+            continue;
+        }
+        if (item.second == 'l') {
+            std::string target = elsewhere + (random->Chance(50) ? "/d" : "/f");
+            ASSERT_EQ(symlink(target.c_str(), path.c_str()), 0) << path;
             continue;
         }
         std::string data;
@@ -188,11 +194,28 @@ void Write(Random *random, const Shape &shape, const std::string &root, bool ori
     for (const auto &item : shape) {
         // The originals' times carry fractions of a second; the set's do not,
         // whatever precision the archive keeps.
-        if (item.second)
+        if (item.second != 'f')
             continue;
         time_t seconds = 1000000000 + random->Below(600000000);
         SetTime(root + "/" + item.first, seconds, originals ? (long)random->Below(10000000) * 100 : 0);
     }
+}
+
+// Where the destination lies in each case's snapshot.
+const std::string DestinationBelowTop = "parent/dest/";
+
+// Whether the installed file at name stands where something was (or in a
+// folder the set put where a file was).
+bool TookAPlace(const Snapshot &before, const std::string &name)
+{
+    std::string place = DestinationBelowTop + name;
+    for (size_t end = place.find('/', DestinationBelowTop.size()); end != std::string::npos;
+         end = place.find('/', end + 1)) {
+        auto was = before.find(place.substr(0, end));
+        if (was != before.end() && was->second.Kind != 'd')
+            return true;
+    }
+    return before.count(place) > 0;
 }
 
 bool IsBelowOrAt(const std::string &path, const std::string &place)
@@ -229,7 +252,8 @@ void ExactUninstall::RunCase(uint64_t seed)
     Shape tree;
     for (unsigned n = random.Below(9); n > 0; n--) {
         std::string path = RandomPath(&random, 3);
-        Place(&tree, path, random.Chance(30));
+        unsigned kind = random.Below(10);
+        Place(&tree, path, kind < 3 ? 'd' : kind < 5 ? 'l' : 'f');
     }
     enum { THERE, PARENT_ONLY, NEITHER } where = THERE;
     unsigned roll = random.Below(6);
@@ -244,7 +268,7 @@ void ExactUninstall::RunCase(uint64_t seed)
     // The set: often the tree's own names, as the same kind or the other.
     Shape set;
     for (unsigned n = 1 + random.Below(6); n > 0; n--) {
-        bool folder = random.Chance(20);
+        char kind = random.Chance(20) ? 'd' : 'f';
         std::string path = RandomPath(&random, 3);
         if (!tree.empty() && random.Chance(70)) {
             // At one of the tree's places: a file, a file inside it, or an
@@ -255,18 +279,18 @@ void ExactUninstall::RunCase(uint64_t seed)
             unsigned how = random.Below(3);
             if (how == 1)
                 path += std::string("/") + "abc"[random.Below(3)];
-            folder = how == 2;
+            kind = how == 2 ? 'd' : 'f';
         }
-        Place(&set, path, folder);
+        Place(&set, path, kind);
     }
     // At least one file, so that there is something to change.
     bool file = false;
     for (const auto &item : set)
-        file |= !item.second;
+        file |= item.second == 'f';
     for (int tries = 0; !file && tries < 100; tries++)
-        file = Place(&set, RandomPath(&random, 3), false);
+        file = Place(&set, RandomPath(&random, 3), 'f');
     if (!file)
-        Place(&set, "z", false);
+        Place(&set, "z", 'f');
 
     std::string description = "seed " + std::to_string(seed) +
                               " (run alone with KVET_PROPERTY_SEED=" + std::to_string(seed) +
@@ -283,8 +307,14 @@ void ExactUninstall::RunCase(uint64_t seed)
     }
     if (where == PARENT_ONLY)
         WriteFile(top + "/parent/sibling", "beside the destination");
-    Write(&random, tree, Destination, true, &originals);
-    Write(&random, set, Content, false, &files);
+    // What the tree's links point at: the same names as the set's.
+    std::string elsewhere = top + "/elsewhere";
+    for (const std::string &dir : {elsewhere, elsewhere + "/d"})
+        ASSERT_EQ(mkdir(dir.c_str(), 0755), 0);
+    for (const char *name : {"d/a", "d/b", "d/c", "f"})
+        WriteFile(elsewhere + "/" + name, std::string("elsewhere's ") + name);
+    Write(&random, tree, Destination, true, elsewhere, &originals);
+    Write(&random, set, Content, false, "", &files);
     if (HasFatalFailure())
         return;
     Pack("set.rar");
@@ -300,17 +330,19 @@ void ExactUninstall::RunCase(uint64_t seed)
             struct stat info;
             std::string path = Destination + "/" + item.first;
             bool there = lstat(path.c_str(), &info) == 0 &&
-                         (item.second ? S_ISDIR(info.st_mode) : S_ISREG(info.st_mode));
+                         (item.second == 'd' ? S_ISDIR(info.st_mode) : S_ISREG(info.st_mode));
             EXPECT_TRUE(there) << item.first << " is not in place after installation";
-            if (there && !item.second) {
+            if (there && item.second == 'f') {
                 EXPECT_EQ(ReadFile(path), files[item.first]) << item.first;
             }
         }
-        // In half the cases the person changes some of the installed files:
-        // the bytes (another size), the time, or both (the same size).
+        // In half the cases the person changes some of the installed files,
+        // most often those that took an original's place: the bytes
+        // (another size), the time, or both (the same size).
         if (random.Chance(50)) {
             for (const auto &file : files) {
-                if (!random.Chance(40) && !(changed.empty() && file.first == files.rbegin()->first))
+                bool last = changed.empty() && file.first == files.rbegin()->first;
+                if (!random.Chance(TookAPlace(before, file.first) ? 70 : 30) && !last)
                     continue;
                 std::string path = Destination + "/" + file.first;
                 std::string data = file.second;
@@ -342,9 +374,8 @@ void ExactUninstall::RunCase(uint64_t seed)
     // of its place (and of each folder above it the set put where a file
     // was) beside it.
     Snapshot expected = before;
-    const std::string dest = "parent/dest";
     for (const auto &file : changed) {
-        std::string place = dest + "/" + file.first;
+        std::string place = DestinationBelowTop + file.first;
         for (size_t slash = place.find('/'); slash != std::string::npos;
              slash = place.find('/', slash + 1)) {
             std::string folder = place.substr(0, slash);
@@ -391,7 +422,10 @@ TEST_F(ExactUninstall, InstallThenUninstallLeavesTheDestinationAsItWas)
         RunCase(strtoull(one, NULL, 10));
         return;
     }
-    for (uint64_t seed = 1; seed <= 40; seed++)
+    // KVET_PROPERTY_CASES=N tries more.
+    const char *cases = getenv("KVET_PROPERTY_CASES");
+    uint64_t count = cases ? strtoull(cases, NULL, 10) : 40;
+    for (uint64_t seed = 1; seed <= count; seed++)
         RunCase(seed);
 }
 
