@@ -60,8 +60,7 @@ int FileMarkOf(long index, FileMark *mark)
     return 1;
 }
 
-// Decimal digits by hand: a mark is written for every file of the set.
-static size_t FormatNumber(unsigned long long value, char *text)
+size_t FormatNumber(unsigned long long value, char *text)
 {
     char digits[24];
     size_t count = 0;

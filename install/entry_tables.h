@@ -18,6 +18,10 @@ int RecordEntry(const char *name, int isDirectory, int known);
 int MarkFile(long index, const FileMark *mark);
 // The mark of FileTable's slot index: 1 with it, 0 when it has none.
 int FileMarkOf(long index, FileMark *mark);
+// The decimal digits of value into text (at least 21 bytes), without a
+// terminator; by hand, as the record and the journal write numbers for
+// every file of the set. Returns their number.
+size_t FormatNumber(unsigned long long value, char *text);
 // A mark as the record and the journal write it, "SIZE TIME" in decimal,
 // into text (FILE_MARK_TEXT_SIZE bytes). Returns its length.
 #define FILE_MARK_TEXT_SIZE 48

@@ -68,7 +68,7 @@ static void AppendKey(LogText *log, const char *key, const char *value)
 static void AppendEntry(LogText *log, long key, const char *value)
 {
     char number[24];
-    FormatText(number, sizeof number, "%ld", key);
+    number[FormatNumber((unsigned long long)key, number)] = 0;
     AppendKey(log, number, value);
 }
 
@@ -106,8 +106,11 @@ static void AppendPlaces(LogText *log)
     }
 }
 
-// The log text, with the release it came from for the store's record.
-static int FormatLog(const char *destination, int withRelease, char **text, size_t *size)
+// The log text, with the release it came from and what puts the
+// destination back for the store's record; *copySize is the length of the
+// part the release's copy holds.
+static int FormatLog(const char *destination, int withRelease, char **text, size_t *size,
+                     size_t *copySize)
 {
     LogText log = {NULL, 0, 0, 0};
     AppendText(&log, "");
@@ -123,6 +126,7 @@ static int FormatLog(const char *destination, int withRelease, char **text, size
     }
     AppendSection(&log, LOG_SECTION_BASE_DIR);
     AppendKey(&log, LOG_BASE_DIR_KEY, destination);
+    *copySize = log.Size;
     if (withRelease) {
         AppendSection(&log, LOG_SECTION_RELEASE);
         AppendKey(&log, LOG_RELEASE_FOLDER_KEY, SourceDir);
@@ -140,7 +144,8 @@ static int FormatLog(const char *destination, int withRelease, char **text, size
 
 int FormatInstallLog(const char *destination, char **text, size_t *size)
 {
-    return FormatLog(destination, 0, text, size);
+    size_t copySize;
+    return FormatLog(destination, 0, text, size, &copySize);
 }
 
 int FindInstallLog(void)
@@ -151,14 +156,13 @@ int FindInstallLog(void)
 int WriteInstallLog(const char *destination)
 {
     char *text;
-    size_t size;
-    if (!FormatLog(destination, 1, &text, &size))
+    size_t size, copySize;
+    if (!FormatLog(destination, 1, &text, &size, &copySize))
         return 0;
+    // The copy is the record's beginning.
     int ok = WriteRecord(text, size);
+    if (ok)
+        WriteReleaseCopy(text, copySize);
     free(text);
-    if (ok && FormatLog(destination, 0, &text, &size)) {
-        WriteReleaseCopy(text, size);
-        free(text);
-    }
     return ok;
 }

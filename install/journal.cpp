@@ -183,9 +183,9 @@ static int RecordLine(const char *line, size_t length)
                MarkFile(FileCount - 1, &mark);
     if (TaggedValue(line, length, JOURNAL_MOVED_TAG, value, sizeof value))
         return RecordMoved(value);
+    // A later one replaces a name whose folder could not be made.
     if (TaggedValue(line, length, JOURNAL_ASIDE_TAG, value, sizeof value))
-        return !AsideFolder[0] && !EntryNameProblem(value) &&
-               CopyText(AsideFolder, sizeof AsideFolder, value);
+        return !EntryNameProblem(value) && CopyText(AsideFolder, sizeof AsideFolder, value);
     if (TaggedValue(line, length, JOURNAL_MADE_TAG, value, sizeof value))
         return AddEntry(&MadeTable, &MadeCount, value);
     return 0;

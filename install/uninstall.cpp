@@ -197,10 +197,15 @@ static void RemoveRecordedFile(const char *path, const char *name, const FileMar
         }
         break;
     case PLACE_FOLDER: NoteKept(left, path); return; // the user's own, in its place
-    case PLACE_LINK: break;
+    case PLACE_LINK:
+        if (PlatformRemoveFile(path) == REMOVAL_FAILED) {
+            NoteFailure(left, path);
+            KeepRecorded(left, name, mark);
+        }
+        return;
     case PLACE_UNKNOWN: NoteFailure(left, path); KeepRecorded(left, name, mark); return;
     }
-    if (PlatformRemoveFile(path) == REMOVAL_FAILED) {
+    if (PlatformDeleteExamined(path) == REMOVAL_FAILED) {
         NoteFailure(left, path);
         KeepRecorded(left, name, mark);
     }

@@ -3,6 +3,8 @@
 #ifndef KVET_PLACES_H
 #define KVET_PLACES_H
 
+#include "platform/platform.h"
+
 // What a path names, the path itself and never what a link points at.
 enum PlaceKind {
     PLACE_MISSING, // nothing there (or a folder on its way is missing)
@@ -20,6 +22,10 @@ struct PlaceMark {
 
 // What path is, with its size and last-write time when it is a file.
 PlaceKind PlatformExamine(const char *path, PlaceMark *mark);
+
+// Deletes a file just examined as one (PlatformExamine): with one call
+// where nothing stands in the way, whatever its read-only attribute.
+PlatformRemoval PlatformDeleteExamined(const char *path);
 
 // Renames from to to on the same volume, never over anything at to and
 // never by copying. Returns 1 on success.

@@ -27,6 +27,13 @@ PlaceKind PlatformExamine(const char *path, PlaceMark *mark)
     return PLACE_FILE;
 }
 
+PlatformRemoval PlatformDeleteExamined(const char *path)
+{
+    if (unlink(path) == 0)
+        return REMOVAL_DONE;
+    return errno == ENOENT ? REMOVAL_GONE : REMOVAL_FAILED;
+}
+
 int PlatformMovePlace(const char *from, const char *to)
 {
     // rename() alone would replace what is at to.

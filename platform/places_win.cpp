@@ -25,6 +25,29 @@ PlaceKind PlatformExamine(const char *path, PlaceMark *mark)
     return PLACE_FILE;
 }
 
+PlatformRemoval PlatformDeleteExamined(const char *path)
+{
+    WCHAR wide[PLACE_PATH_SIZE];
+    if (!WideLongPath(path, wide, PLACE_PATH_SIZE))
+        return REMOVAL_FAILED;
+    if (DeleteFileW(wide))
+        return REMOVAL_DONE;
+    DWORD error = GetLastError();
+    if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND)
+        return REMOVAL_GONE;
+    // Read-only refuses the deletion: the attribute goes first, and comes
+    // back when the file still stays.
+    DWORD attributes = GetFileAttributesW(wide);
+    if (error != ERROR_ACCESS_DENIED || attributes == INVALID_FILE_ATTRIBUTES ||
+        !(attributes & FILE_ATTRIBUTE_READONLY) ||
+        !SetFileAttributesW(wide, attributes & ~FILE_ATTRIBUTE_READONLY))
+        return REMOVAL_FAILED;
+    if (DeleteFileW(wide))
+        return REMOVAL_DONE;
+    SetFileAttributesW(wide, attributes);
+    return REMOVAL_FAILED;
+}
+
 int PlatformMovePlace(const char *from, const char *to)
 {
     WCHAR wideFrom[PLACE_PATH_SIZE], wideTo[PLACE_PATH_SIZE];

@@ -25,6 +25,7 @@
 #include "install/uninstall.h"
 #include "common/unrar_api.h"
 #include "startup/unrar_binding.h"
+#include "platform/places.h"
 #include "tests/null_host.h"
 
 static double Now(void)
@@ -110,6 +111,12 @@ static int LogCycle(long count, const char *dir)
         if (file)
             fclose(file);
         AddEntry(&FileTable, &FileCount, name);
+        // Marked as a run marks what it wrote, so Uninstall checks each.
+        PlaceMark written;
+        if (PlatformExamine(path, &written) == PLACE_FILE) {
+            FileMark mark = {written.Size, written.Time, 1};
+            MarkFile(FileCount - 1, &mark);
+        }
     }
     double start = Now();
     WriteInstallLog(base);

@@ -4,6 +4,8 @@
 // for it. Natively a journal is held by an exclusive flock on it.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <functional>
 #include <string>
 
@@ -120,6 +122,46 @@ TEST_F(Journal, AKilledRunsEntriesBecomeTheRecordAtTheNextStart)
     EXPECT_EQ(RunUninstall().Result, UNINSTALL_DONE);
     EXPECT_FALSE(FindInstallLog());
     EXPECT_EQ(ListTree(Destination), (std::vector<std::string>{"f1"}));
+}
+
+// A killed run's journal names the original it moved out of the way and
+// the mark of each file once written: the record made from it puts the
+// original back, and keeps a named file the user has changed since.
+TEST_F(Journal, AKilledRunsMovedOriginalsAndMarksAreRecovered)
+{
+    Pack("set.rar", "-r -v10k", "f0 sub big f1");
+    SetupSettings.ExpectedFileCount = 4;
+    WriteFile(Destination + "/f0", "the user's f0");
+    ASSERT_EQ(Shell("touch -d @981173106 " + Quote(Destination + "/f0")), 0);
+    std::string part2 = Release + "/set.part2.rar", away = Dir / "away.rar";
+    ASSERT_EQ(rename(part2.c_str(), away.c_str()), 0);
+    std::string atKill;
+    Recorder.OnBox = [&](const RecordedBox &box) {
+        if (box.Caption != CAPTION_UNRAR_NOTIFY)
+            return;
+        atKill = ReadFile(JournalFile);
+        rename(away.c_str(), part2.c_str());
+    };
+    ASSERT_EQ(Install("set.part1.rar").Result, INSTALL_DONE);
+    ASSERT_EQ(ReadFile(Destination + "/f0"), "f0");
+    EXPECT_NE(atKill.find("\r\nMoved=0:f0\r\nFile=f0\r\nMark=2 "), std::string::npos) << atKill;
+
+    // The kill, replayed; sub/g is changed after the run.
+    ASSERT_EQ(PlatformRemoveFile(LogPath), REMOVAL_DONE);
+    WriteFile(JournalFile, atKill);
+    ASSERT_EQ(RecoverJournals(), 1);
+    WriteFile(Destination + "/sub/g", "changed");
+    UninstallOutcome outcome = RunUninstall();
+    EXPECT_EQ(outcome.Result, UNINSTALL_DONE);
+    EXPECT_EQ(outcome.FilesKept, 1);
+    EXPECT_EQ(std::string(outcome.Text),
+              "Uninstalled; 1 changed files were kept, the first: " + Destination + "/sub/g");
+    // f1 was written after the kill: no record names it.
+    EXPECT_EQ(ListTree(Destination), (std::vector<std::string>{"f0", "f1", "sub/", "sub/g"}));
+    EXPECT_EQ(ReadFile(Destination + "/f0"), "the user's f0");
+    struct stat info;
+    ASSERT_EQ(stat((Destination + "/f0").c_str(), &info), 0);
+    EXPECT_EQ(info.st_mtime, 981173106);
 }
 
 // A run whose record cannot be written keeps its journal: the next start

@@ -132,6 +132,59 @@ TEST_F(RunOutcome, ACreateErrorMidSetStillLogsWhatWasWritten)
     EXPECT_EQ(log.find("f1"), std::string::npos) << log;
 }
 
+// A folder of the installation that became a link is not entered: what
+// the link leads to is not touched, the items below it are left and
+// counted, and the record keeps them with what puts the destination back.
+// Once the folder is back, Uninstall finishes.
+TEST_F(RunOutcome, ALinkInPlaceOfAnInstalledFolderIsNotEntered)
+{
+    AddContent("sub/a", "a");
+    AddContent("sub/b", "b");
+    AddContent("top", "top");
+    Pack("set.rar");
+    WriteFile(Destination + "/top", "the user's top");
+    std::string outside = Dir / "outside", kept = Dir / "kept";
+    MakeDirs(outside);
+    WriteFile(outside + "/a", "a");
+    WriteFile(outside + "/b", "the user's b");
+    ASSERT_EQ(Install("set.rar").Result, INSTALL_DONE);
+
+    ASSERT_EQ(rename((Destination + "/sub").c_str(), kept.c_str()), 0);
+    ASSERT_EQ(symlink(outside.c_str(), (Destination + "/sub").c_str()), 0);
+    UninstallOutcome outcome = RunUninstall();
+    EXPECT_EQ(outcome.Result, UNINSTALL_LEFT_BEHIND);
+    EXPECT_EQ(outcome.ItemsLeft, 3); // both files and the folder
+    EXPECT_EQ(ListTree(outside), (std::vector<std::string>{"a", "b"}));
+    EXPECT_EQ(ReadFile(outside + "/a"), "a");
+    EXPECT_EQ(ReadFile(Destination + "/top"), "the user's top");
+
+    ASSERT_EQ(unlink((Destination + "/sub").c_str()), 0);
+    ASSERT_EQ(rename(kept.c_str(), (Destination + "/sub").c_str()), 0);
+    EXPECT_EQ(RunUninstall().Result, UNINSTALL_DONE);
+    EXPECT_EQ(ListTree(Destination), std::vector<std::string>{"top"});
+}
+
+// The folders a run made, the destination and those above it included,
+// go with the installation; those that were there stay.
+TEST_F(RunOutcome, TheFoldersTheRunMadeGoAndThoseThatWereThereStay)
+{
+    AddContent("sub/deep/a", "a");
+    AddContent("shared/b", "b");
+    Pack("set.rar");
+    std::string made = Dir / "made";
+    Destination = made + "/above/dest";
+    ASSERT_EQ(Install("set.rar").Result, INSTALL_DONE);
+    EXPECT_EQ(ReadFile(Destination + "/sub/deep/a"), "a");
+    EXPECT_EQ(RunUninstall().Result, UNINSTALL_DONE);
+    EXPECT_FALSE(Exists(made));
+
+    Destination = Dir / "dest";
+    MakeDirs(Destination + "/shared");
+    ASSERT_EQ(Install("set.rar").Result, INSTALL_DONE);
+    EXPECT_EQ(RunUninstall().Result, UNINSTALL_DONE);
+    EXPECT_EQ(ListTree(Destination), std::vector<std::string>{"shared/"});
+}
+
 // A read-only release directory (a disc, a write-protected share): a
 // read-only mount refuses even root.
 class ReadOnlyRelease : public RunOutcome {
