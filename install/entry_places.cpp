@@ -295,3 +295,9 @@ PlaceResult ReadyEntryPlace(const char *name, const wchar_t *wide, int isDirecto
     }
     return JournalEntry(name, 0) ? PLACE_READY : PLACE_NOT_JOURNALED;
 }
+
+void UnmakeFolders(void)
+{
+    while (MadeCount > 0 && PlatformRemoveFolder(MadeTable.Slots[MadeCount - 1]) == REMOVAL_DONE)
+        MadeCount--;
+}

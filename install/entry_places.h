@@ -36,6 +36,10 @@ PlaceResult StartPlaces(const char *destination, char *text, size_t size);
 PlaceResult ReadyEntryPlace(const char *name, const wchar_t *wide, int isDirectory, int known,
                             char *path, size_t pathSize, char *text, size_t textSize);
 
+// Removes the folders StartPlaces made, innermost first, for a run that
+// wrote nothing into them; those that stay remain in MadeTable.
+void UnmakeFolders(void);
+
 // The room ReadyEntryPlace needs for path: the destination, a separator
 // and the longest name.
 #define ENTRY_PLACE_PATH_SIZE (2 * 260 + 2)

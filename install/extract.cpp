@@ -114,7 +114,7 @@ static int FailWithCode(InstallOutcome *outcome, int code)
 // run that extracted nothing leaves an earlier log exactly as it was.
 static int ExtractedAnything(void)
 {
-    return FileCount > 0 || DirCount > 0 || MovedCount > 0 || MadeCount > 0;
+    return FileCount > 0 || DirCount > 0 || MovedCount > 0 || AsideFolder[0];
 }
 
 // The volume the run starts with; none is held yet.
@@ -181,9 +181,14 @@ static InstallOutcome EndRun(HANDLE archive, InstallOutcome *outcome)
         Unrar.CloseArchive(archive);
     ForgetVolumes();
     RunHost->SetWaitCursor(RunHost->Window, 0);
+    // The folders made for a run that then wrote nothing go with it; those
+    // that cannot are recorded.
+    if (!ExtractedAnything())
+        UnmakeFolders();
     // Where the record cannot be written the journal stays: the next start
     // makes the record from it.
-    EndJournal(!ExtractedAnything() || WriteInstallLog(RunRequest->Destination));
+    EndJournal((!ExtractedAnything() && MadeCount == 0) ||
+               WriteInstallLog(RunRequest->Destination));
     EndListedRun(BytesInstalled);
     outcome->FilesInstalled = FilesInstalled;
     return *outcome;

@@ -322,7 +322,7 @@ enum Question { NO_QUESTION, ANSWER_NO, ANSWER_YES };
 struct PromptProbe {
     bool Active;
     bool LogPresent;   // the installation log in the release directory
-    bool AllFiles;     // every earlier file still in the destination, in place or moved aside
+    bool AllFiles;     // every file of the release already in the destination
 };
 
 // Follows an installation from the press of INSTALL (or Enter) to its
@@ -357,13 +357,14 @@ static bool FollowInstall(const Session &s, const Options &o, Question question,
                       probe.LogPresent ? "the earlier log is still there during the run"
                                        : "the uninstall removed the log before the run",
                       LOG_FILE_NAME " is %s", FileExists(log) ? "present" : "absent");
+            // Files in the run's way are moved aside, not overwritten: they
+            // are all still there, in their place or aside.
             long count = CountFiles(o.Dest);
-            if (probe.AllFiles)
-                Check(count >= o.Files, "no file of the earlier installation is removed",
-                      "%ld of %ld files in the destination", count, o.Files);
-            else
-                Check(count < o.Files, "the uninstall removed the earlier files before the run",
-                      "%ld of %ld files already in the destination", count, o.Files);
+            Check(count >= o.Files,
+                  probe.AllFiles
+                      ? "the earlier installation is kept during the run"
+                      : "the uninstall put back what the earlier installation had moved aside",
+                  "%ld of %ld files in the destination", count, o.Files);
         }
         PutVolumeBack(o);
         if (!AnswerBox(box, IDOK))
@@ -436,10 +437,9 @@ static void ScenarioInstall(const Options &o)
     CloseInstaller(&s);
 }
 
-// Install once; start again with the log present; INSTALL answered Yes
-// (the earlier installation is removed before the new run starts), a pause
-// for the script's checks, then No (the earlier installation is forgotten:
-// its files are in the way, moved aside and kept).
+// Install once; start again with the log present; INSTALL answered No
+// (the earlier installation stays until overwritten), then Yes (it is
+// removed before the new run starts).
 static void ScenarioReinstallQuestion(const Options &o)
 {
     Session s;
@@ -454,13 +454,12 @@ static void ScenarioReinstallQuestion(const Options &o)
     }
     Check(ControlEnabled(s, IDC_UNINSTALL), "Uninstall is enabled at start (log present)",
           "disabled");
-    PromptProbe removed = {true, false, false};
+    PromptProbe keep = {true, true, true};
     if (EnterDestination(s, o) && PressInstall(s) &&
-        FollowInstall(s, o, ANSWER_YES, removed, "Successfully installed!")) {
-        Pause(o, "reinstalled");
-        PromptProbe keep = {true, true, true};
+        FollowInstall(s, o, ANSWER_NO, keep, "Successfully installed!")) {
+        PromptProbe removed = {true, false, false};
         if (TakeVolumeOut(o) && PressInstall(s))
-            FollowInstall(s, o, ANSWER_NO, keep, "Successfully installed!");
+            FollowInstall(s, o, ANSWER_YES, removed, "Successfully installed!");
     }
     CloseInstaller(&s);
 }
@@ -1126,10 +1125,6 @@ static HANDLE HoldOpen(const char *path)
     return held;
 }
 
-// The first Uninstall while --hold-open's file is held: it names that one
-// file, keeps Uninstall for another try and a log of what remains (the
-// script reads it at the pause); once the handle is closed the second one
-// removes the rest.
 // Presses Uninstall, which must end with a box saying PATTERN ("*" for
 // any text) and the status saying the same. Uninstall stays offered only
 // for items that could not be removed; a kept changed file is no longer
@@ -1150,6 +1145,10 @@ static bool UninstallToBox(const Session &s, const char *what, const char *patte
                               : "Uninstall disables itself: nothing is left to remove");
 }
 
+// The first Uninstall while --hold-open's file is held: it names that one
+// file, keeps Uninstall for another try and a log of what remains (the
+// script reads it at the pause); once the handle is closed the second one
+// removes the rest.
 static void UninstallPastHeldFile(const Session &s, const Options &o)
 {
     HANDLE held = HoldOpen(o.HoldOpen);
