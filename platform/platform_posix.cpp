@@ -166,11 +166,13 @@ static int MapJournal(PosixJournal *journal, size_t room)
     return 1;
 }
 
-// Writes the mapping and the file through to the disk; with Lock held.
+// Writes the mapping and the file through to the disk; with Lock held. The
+// mapping covers the whole file, and Linux's msync with MS_SYNC syncs the
+// file's range as fdatasync does (vfs_fsync_range), its size included: a
+// second call would only flush the disk's cache once more.
 static int FlushJournalLocked(PosixJournal *journal)
 {
-    int ok = journal->View && msync(journal->View, journal->Room, MS_SYNC) == 0;
-    return fdatasync(journal->Descriptor) == 0 && ok;
+    return journal->View && msync(journal->View, journal->Room, MS_SYNC) == 0;
 }
 
 static void *FlushEveryPeriod(void *argument)

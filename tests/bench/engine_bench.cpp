@@ -1,5 +1,6 @@
 // Benchmarks of the engine, run headless against the real unrar library:
 //   kvet_bench install ARCHIVE DEST   prints the seconds of one extraction run
+//                                     and the process's page faults
 //   kvet_bench bare ARCHIVE DEST      the same for a bare loop of the library's
 //                                     calls (open, read header, process with
 //                                     the wide call, close; nothing else): the
@@ -11,6 +12,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <time.h>
 #include <wchar.h>
@@ -35,6 +37,15 @@ static double Now(void)
     return (double)t.tv_sec + (double)t.tv_nsec / 1e9;
 }
 
+// The process's minor page faults so far. Where a fault costs tens of
+// microseconds (virtual machines), new memory touched is much of the
+// engine's own cost, and this count does not depend on the machine's load.
+static long PageFaults(void)
+{
+    struct rusage usage;
+    return getrusage(RUSAGE_SELF, &usage) == 0 ? usage.ru_minflt : -1;
+}
+
 static int Install(const char *archive, const char *destination)
 {
     char error[256];
@@ -55,7 +66,7 @@ static int Install(const char *archive, const char *destination)
         fprintf(stderr, "%s\n", outcome.Text);
         return 1;
     }
-    printf("%.3f\n", seconds);
+    printf("%.3f %ld\n", seconds, PageFaults());
     return 0;
 }
 
@@ -88,7 +99,7 @@ static int Bare(const char *archive, const char *destination)
         printf("FAILED\n");
         return 1;
     }
-    printf("%.3f\n", seconds);
+    printf("%.3f %ld\n", seconds, PageFaults());
     return 0;
 }
 
