@@ -52,8 +52,10 @@ extern EntryTable FileTable;
 extern long DirCount;
 extern long FileCount;
 // What each recorded file was as written (FileTable's slot of the same
-// number): Uninstall deletes a file only while it still is. Files from
-// MarkCount on, and those whose Known is 0, were recorded without one.
+// number): its size and last-write time (100-ns units since 1601), which
+// the library sets from the archive's header. Uninstall deletes a file only
+// while it still is. Files from MarkCount on, and those whose Known is 0,
+// were recorded without one.
 struct FileMark {
     unsigned long long Size, Time;
     int Known;

@@ -19,7 +19,6 @@
 #include "install/programs_list.h"
 #include "install/store.h"
 #include "platform/codepage.h"
-#include "platform/places.h"
 #include "platform/platform.h"
 
 // The run in progress, for the volume prompt, which the library calls
@@ -340,18 +339,18 @@ static int InstallEntry(HANDLE archive, const struct RARHeaderDataEx *header,
     ShowStatus(status);
     if (!isDirectory) {
         // What the file is as written: Uninstall removes it only while it
-        // still is.
-        PlaceMark written;
-        FileMark mark = {0, 0, 0};
-        if (PlatformExamine(path, &written) == PLACE_FILE)
-            mark = {written.Size, written.Time, 1};
+        // still is. The library sets its size and last-write time from the
+        // header, which spares reading them back from the disk.
+        unsigned long long size = (unsigned long long)header->UnpSizeHigh << 32 | header->UnpSize;
+        unsigned long long time = (unsigned long long)header->MtimeHigh << 32 | header->MtimeLow;
+        FileMark mark = {size, time, time != 0};
         if (!AddEntry(&FileTable, &FileCount, name) ||
             (mark.Known && !MarkFile(FileCount - 1, &mark)))
             return FailWith(outcome, "Not enough memory");
         if (mark.Known && !JournalMark(&mark))
             return NoJournal(outcome);
         FilesInstalled++;
-        BytesInstalled += (unsigned long long)header->UnpSizeHigh << 32 | header->UnpSize;
+        BytesInstalled += size;
         RunHost->ProgressStep(RunHost->Window, FilesInstalled);
     }
     return 1;

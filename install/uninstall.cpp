@@ -182,6 +182,17 @@ static void KeepRecorded(Leftovers *left, const char *name, const FileMark *mark
         left->Listed &= MarkFile(FileCount - 1, mark);
 }
 
+// A file is as written while its size is the same and its last-write time
+// is within the two seconds a FAT drive rounds times to: an edit sets the
+// time of the edit, long after the time the archive carries.
+#define MARK_TIME_SLACK 20000000ull
+static int StillAsWritten(const PlaceMark *now, const FileMark *mark)
+{
+    unsigned long long difference =
+        now->Time > mark->Time ? now->Time - mark->Time : mark->Time - now->Time;
+    return now->Size == mark->Size && difference <= MARK_TIME_SLACK;
+}
+
 // Removes one recorded file, the link itself when it became one, and only
 // while it is as written when its mark was recorded.
 static void RemoveRecordedFile(const char *path, const char *name, const FileMark *mark,
@@ -191,7 +202,7 @@ static void RemoveRecordedFile(const char *path, const char *name, const FileMar
     switch (PlatformExamine(path, &now)) {
     case PLACE_MISSING: return;
     case PLACE_FILE:
-        if (mark->Known && (now.Size != mark->Size || now.Time != mark->Time)) {
+        if (mark->Known && !StillAsWritten(&now, mark)) {
             NoteKept(left, path);
             return;
         }

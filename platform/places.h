@@ -17,7 +17,7 @@ enum PlaceKind {
 // A file as it was written: Uninstall deletes a file only while it still is.
 struct PlaceMark {
     unsigned long long Size;
-    unsigned long long Time; // the last-write time in the platform's own units
+    unsigned long long Time; // the last-write time, in 100-ns units since 1601 (as the archive's)
 };
 
 // What path is, with its size and last-write time when it is a file.

@@ -22,8 +22,9 @@ PlaceKind PlatformExamine(const char *path, PlaceMark *mark)
     if (S_ISDIR(info.st_mode))
         return PLACE_FOLDER;
     mark->Size = (unsigned long long)info.st_size;
-    mark->Time = (unsigned long long)info.st_mtim.tv_sec * 1000000000ull +
-                 (unsigned long long)info.st_mtim.tv_nsec;
+    // 100-ns units from 1601, as on Windows and in the archive's headers.
+    mark->Time = ((unsigned long long)info.st_mtim.tv_sec + 11644473600ull) * 10000000ull +
+                 (unsigned long long)info.st_mtim.tv_nsec / 100;
     return PLACE_FILE;
 }
 
