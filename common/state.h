@@ -30,12 +30,21 @@ struct SetupSettingsRecord {
     char WindowTitle[KVET_TITLE_SIZE];
 };
 
-// A table of entry names as the archive stores them. It starts with room
-// for `Capacity` slots and grows when an archive set holds more.
+// A table of entry names as the archive stores them (each shorter than
+// KVET_PATH_SIZE), packed one after another with their terminators in a
+// pool of Room bytes, each starting at its Starts offset: a fixed slot per
+// name would touch ten times the memory the names take. It starts with
+// room for `Capacity` names and grows when an archive set holds more.
 struct EntryTable {
-    char (*Slots)[KVET_PATH_SIZE];
+    char *Names;
+    size_t Room;
+    size_t *Starts;
     long Capacity;
 };
+inline const char *EntryName(const EntryTable *table, long index)
+{
+    return table->Names + table->Starts[index];
+}
 
 extern SetupSettingsRecord SetupSettings;
 extern char SourceDir[KVET_TEXT_SIZE];

@@ -298,6 +298,6 @@ PlaceResult ReadyEntryPlace(const char *name, const wchar_t *wide, int isDirecto
 
 void UnmakeFolders(void)
 {
-    while (MadeCount > 0 && PlatformRemoveFolder(MadeTable.Slots[MadeCount - 1]) == REMOVAL_DONE)
+    while (MadeCount > 0 && PlatformRemoveFolder(EntryName(&MadeTable, MadeCount - 1)) == REMOVAL_DONE)
         MadeCount--;
 }

@@ -8,17 +8,33 @@
 
 int AddEntry(EntryTable *table, long *count, const char *name)
 {
+    size_t length = strlen(name) + 1;
+    if (length > KVET_PATH_SIZE)
+        return 0;
     if (*count >= table->Capacity) {
         long capacity = table->Capacity ? table->Capacity * 2 : 256;
-        void *grown = realloc(table->Slots, (size_t)capacity * KVET_PATH_SIZE);
+        size_t *grown = (size_t *)realloc(table->Starts, (size_t)capacity * sizeof *grown);
         if (!grown)
             return 0;
-        table->Slots = (char(*)[KVET_PATH_SIZE])grown;
+        table->Starts = grown;
         table->Capacity = capacity;
     }
-    if (!CopyText(table->Slots[*count], KVET_PATH_SIZE, name))
-        return 0;
-    (*count)++;
+    // The names of the table as it stands end where its last one does: a
+    // table emptied by setting its count to 0 starts over.
+    size_t used = *count > 0 ? table->Starts[*count - 1] + strlen(EntryName(table, *count - 1)) + 1
+                             : 0;
+    if (table->Room - used < length) {
+        size_t room = table->Room ? table->Room : 16384;
+        while (room - used < length)
+            room *= 2;
+        char *grown = (char *)realloc(table->Names, room);
+        if (!grown)
+            return 0;
+        table->Names = grown;
+        table->Room = room;
+    }
+    memcpy(table->Names + used, name, length);
+    table->Starts[(*count)++] = used;
     return 1;
 }
 

@@ -102,7 +102,7 @@ static void AppendPlaces(LogText *log)
     if (MadeCount > 0) {
         AppendSection(log, LOG_SECTION_MADE);
         for (long i = 0; i < MadeCount; i++)
-            AppendEntry(log, i, MadeTable.Slots[i]);
+            AppendEntry(log, i, EntryName(&MadeTable, i));
     }
 }
 
@@ -117,12 +117,12 @@ static int FormatLog(const char *destination, int withRelease, char **text, size
     if (FileCount > 0) {
         AppendSection(&log, LOG_SECTION_FILES);
         for (long i = FileCount - 1; i >= 0; i--)
-            AppendEntry(&log, i, FileTable.Slots[i]);
+            AppendEntry(&log, i, EntryName(&FileTable, i));
     }
     if (DirCount > 0) {
         AppendSection(&log, LOG_SECTION_DIRS);
         for (long j = 0; j < DirCount; j++)
-            AppendEntry(&log, j, DirTable.Slots[DirCount - 1 - j]);
+            AppendEntry(&log, j, EntryName(&DirTable, DirCount - 1 - j));
     }
     AppendSection(&log, LOG_SECTION_BASE_DIR);
     AppendKey(&log, LOG_BASE_DIR_KEY, destination);

@@ -41,11 +41,16 @@ int PrepareStartup(char *error, size_t errorSize)
     return 1;
 }
 
+// Room for slots names of a typical length; the tables grow past it.
 static int ReserveTable(EntryTable *table, long slots)
 {
-    table->Slots = (char(*)[KVET_PATH_SIZE])calloc((size_t)slots, KVET_PATH_SIZE);
-    table->Capacity = table->Slots ? slots : 0;
-    return table->Slots != NULL;
+    table->Starts = (size_t *)malloc((size_t)slots * sizeof *table->Starts);
+    table->Names = (char *)malloc((size_t)slots * 64);
+    if (!table->Starts || !table->Names)
+        return 0;
+    table->Capacity = slots;
+    table->Room = (size_t)slots * 64;
+    return 1;
 }
 
 int ReserveEntryTables(void)
@@ -61,8 +66,10 @@ int ReserveEntryTables(void)
 
 void ReleaseEntryTables(void)
 {
-    free(DirTable.Slots);
-    free(FileTable.Slots);
+    free(DirTable.Names);
+    free(DirTable.Starts);
+    free(FileTable.Names);
+    free(FileTable.Starts);
     memset(&DirTable, 0, sizeof DirTable);
     memset(&FileTable, 0, sizeof FileTable);
 }
