@@ -54,7 +54,7 @@
 #define LOG_RELEASE_FOLDER_KEY "Folder"
 #define LOG_RELEASE_NAME_KEY "Name"
 // And after it what puts the destination back as it was: the mark of each
-// file as written ("SIZE TIME", under the file's key of Files), the
+// file as written ("SIZE TIME" in hex, under the file's key of Files), the
 // originals moved out of the way (key Folder: the aside folder in the
 // destination; each number there: the name it came from), and the folders
 // at or above the destination that the run made, outermost first.
@@ -74,7 +74,7 @@
 // at or above the destination (Made=, full paths), its aside folder
 // (Aside=), each original it moves there (Moved=NUMBER:NAME), each folder
 // it makes (Dir=) and each file it writes (File=), the file's mark once
-// written (Mark=SIZE TIME, of the file named last).
+// written (Mark=SIZE TIME in hex, of the file named last).
 #define JOURNAL_ID_BYTES 16
 #define JOURNAL_DESTINATION_TAG "BaseDir="
 #define JOURNAL_FILE_TAG "File="

@@ -89,24 +89,39 @@ size_t FormatNumber(unsigned long long value, char *text)
     return count;
 }
 
+// Hex digits by hand, without leading zeros.
+static size_t FormatHexNumber(unsigned long long value, char *text)
+{
+    static const char digits[] = "0123456789abcdef";
+    size_t count = 1;
+    while (count < 16 && value >> (4 * count))
+        count++;
+    for (size_t i = 0; i < count; i++)
+        text[i] = digits[(value >> (4 * (count - 1 - i))) & 15];
+    return count;
+}
+
 size_t FormatFileMark(const FileMark *mark, char *text)
 {
-    size_t length = FormatNumber(mark->Size, text);
+    size_t length = FormatHexNumber(mark->Size, text);
     text[length++] = ' ';
-    length += FormatNumber(mark->Time, text + length);
+    length += FormatHexNumber(mark->Time, text + length);
     text[length] = 0;
     return length;
 }
 
-static int ParseNumber(const char **at, const char *end, unsigned long long *value)
+static int ParseHexNumber(const char **at, const char *end, unsigned long long *value)
 {
     const char *start = *at;
     *value = 0;
-    for (; *at < end && **at >= '0' && **at <= '9'; (*at)++) {
-        unsigned digit = (unsigned)(**at - '0');
-        if (*value > (~0ull - digit) / 10)
-            return 0;
-        *value = *value * 10 + digit;
+    for (; *at < end && *at - start < 16; (*at)++) {
+        char c = **at;
+        unsigned digit = c >= '0' && c <= '9' ? (unsigned)(c - '0')
+                         : c >= 'a' && c <= 'f' ? (unsigned)(c - 'a' + 10)
+                                                : 16;
+        if (digit == 16)
+            break;
+        *value = *value << 4 | digit;
     }
     return *at > start;
 }
@@ -114,8 +129,8 @@ static int ParseNumber(const char **at, const char *end, unsigned long long *val
 int ParseFileMark(const char *text, size_t length, FileMark *mark)
 {
     const char *at = text, *end = text + length;
-    mark->Known = ParseNumber(&at, end, &mark->Size) && at < end && *at++ == ' ' &&
-                  ParseNumber(&at, end, &mark->Time) && at == end;
+    mark->Known = ParseHexNumber(&at, end, &mark->Size) && at < end && *at++ == ' ' &&
+                  ParseHexNumber(&at, end, &mark->Time) && at == end;
     return mark->Known;
 }
 

@@ -22,8 +22,8 @@ int FileMarkOf(long index, FileMark *mark);
 // terminator; by hand, as the record and the journal write numbers for
 // every file of the set. Returns their number.
 size_t FormatNumber(unsigned long long value, char *text);
-// A mark as the record and the journal write it, "SIZE TIME" in decimal,
-// into text (FILE_MARK_TEXT_SIZE bytes). Returns its length.
+// A mark as the record and the journal write it, "SIZE TIME" in lower-case
+// hex, into text (FILE_MARK_TEXT_SIZE bytes). Returns its length.
 #define FILE_MARK_TEXT_SIZE 48
 size_t FormatFileMark(const FileMark *mark, char *text);
 // Reads one back: 1 with the mark known, 0 for anything else.
