@@ -6,9 +6,11 @@
 #include "platform/shared.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 // Where the native build keeps the keys, under the local data folder.
@@ -36,6 +38,10 @@ int PlatformSetUserText(const char *key, const char *name, const char *value)
     char path[KVET_PATH_SIZE];
     if (!KeyPath(key, name, path, sizeof path))
         return 0;
+    // The key's folders are made only when the value cannot be written
+    // without them: a run sets ten values of one key.
+    if (PlatformWriteWholeFile(path, value, strlen(value)))
+        return 1;
     PlatformCreateFoldersFor(path);
     return PlatformWriteWholeFile(path, value, strlen(value));
 }
@@ -83,17 +89,47 @@ int PlatformDeleteUserKey(const char *key)
     return rmdir(folder) == 0;
 }
 
+// Copied by the kernel from file to file: a run copies the program every
+// time its installation is listed, and a buffer of its size would cost a
+// page fault per page.
+static int CopyFileWhole(int from, const char *path, off_t size)
+{
+    int to = open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (to < 0)
+        return 0;
+    off_t done = 0;
+    while (done < size) {
+        ssize_t copied = copy_file_range(from, NULL, to, NULL, (size_t)(size - done), 0);
+        if (copied <= 0)
+            break;
+        done += copied;
+    }
+    return close(to) == 0 && done == size;
+}
+
 int PlatformCopyOwnProgram(const char *path)
 {
-    char *own, *there = NULL;
-    size_t ownSize, thereSize = 0;
-    if (!PlatformReadWholeFile("/proc/self/exe", &own, &ownSize))
+    struct stat own, there;
+    int from = open("/proc/self/exe", O_RDONLY | O_CLOEXEC);
+    if (from < 0)
         return 0;
-    int ok = PlatformReadWholeFile(path, &there, &thereSize) && thereSize == ownSize &&
-             memcmp(own, there, ownSize) == 0;
-    if (!ok)
-        ok = PlatformWriteWholeFile(path, own, ownSize);
-    free(own);
-    free(there);
+    int ok = 0;
+    if (fstat(from, &own) == 0) {
+        // The same bytes there already: nothing to write.
+        if (stat(path, &there) == 0 && there.st_size == own.st_size) {
+            char *ownData, *thereData;
+            size_t ownSize, thereSize;
+            if (PlatformReadWholeFile("/proc/self/exe", &ownData, &ownSize)) {
+                if (PlatformReadWholeFile(path, &thereData, &thereSize)) {
+                    ok = thereSize == ownSize && memcmp(ownData, thereData, ownSize) == 0;
+                    free(thereData);
+                }
+                free(ownData);
+            }
+        }
+        if (!ok)
+            ok = CopyFileWhole(from, path, own.st_size);
+    }
+    close(from);
     return ok;
 }
