@@ -153,6 +153,16 @@ void FormatHex(const unsigned char *bytes, size_t size, char *hex)
     hex[2 * size] = '\0';
 }
 
+const char *LastPathSeparator(const char *path, LeadByteTest isLeadByte)
+{
+    const char *last = NULL;
+    for (const char *at = path; *at; at = NextCharacter(at, isLeadByte)) {
+        if (IsPathSeparator(*at))
+            last = at;
+    }
+    return last;
+}
+
 char *TrailingSeparator(char *text, char sep, LeadByteTest isLeadByte)
 {
     char *last = NULL;

@@ -52,6 +52,10 @@ inline int IsPathSeparator(char c)
     return c == '/' || c == '\\';
 }
 
+// The last "/" or "\" of a path, walked by whole characters; NULL when it
+// has none.
+const char *LastPathSeparator(const char *path, LeadByteTest isLeadByte);
+
 // The last whole character of text when it is the separator sep, else
 // NULL: walked from the start, so that a second byte 0x5C of a double-byte
 // character is never taken for a backslash.

@@ -241,11 +241,7 @@ static PlaceResult ReadyParents(const char *name, size_t parentLength, int *exis
 PlaceResult ReadyEntryPlace(const char *name, const wchar_t *wide, int isDirectory, int known,
                             char *path, size_t pathSize, char *text, size_t textSize)
 {
-    const char *last = NULL;
-    for (const char *at = name; *at; at = NextCharacter(at, PlatformIsLeadByte)) {
-        if (IsPathSeparator(*at))
-            last = at;
-    }
+    const char *last = LastPathSeparator(name, PlatformIsLeadByte);
     int parentExisted = DestinationExisted;
     if (last) {
         size_t length = (size_t)(last - name);

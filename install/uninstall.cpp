@@ -138,11 +138,7 @@ static char ClearFolder[KVET_PATH_SIZE];
 // missing holds nothing to remove.
 static int ClearOfLinks(const char *baseDir, const char *name)
 {
-    const char *last = NULL;
-    for (const char *at = name; *at; at = NextCharacter(at, PlatformIsLeadByte)) {
-        if (IsPathSeparator(*at))
-            last = at;
-    }
+    const char *last = LastPathSeparator(name, PlatformIsLeadByte);
     if (!last)
         return 1;
     size_t length = (size_t)(last - name);
