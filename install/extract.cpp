@@ -163,6 +163,9 @@ static void NoteNextVolume(const char *volumeName)
 // entry extracted whole (its checksum verified).
 static void DeleteHeldVolumes(void)
 {
+    // The common case, after every entry: nothing held, nothing to look up.
+    if (HeldVolumesLength == 0)
+        return;
     if (RunRequest->DeleteArchives && !VolumesUntracked) {
         for (size_t at = 0; at < HeldVolumesLength; at += strlen(HeldVolumes + at) + 1)
             PlatformDeleteFile(HeldVolumes + at);

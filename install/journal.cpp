@@ -58,8 +58,8 @@ int StartJournal(const char *destination)
     if (!journal)
         return 0;
     size_t length = strlen(header);
-    if (!PlatformAppendJournal(journal, header, length) || !PlatformFlushJournal(journal)) {
-        PlatformCloseJournal(journal);
+    if (!PlatformAppendJournal(journal, header, length)) {
+        PlatformCloseJournal(journal, 0);
         PlatformDeleteFile(path);
         return 0;
     }
@@ -86,7 +86,7 @@ int JournalLine(const char *tag, const char *value)
     if (!written) {
         // A journal with a gap would claim to name everything: it stays as
         // it is, naming what it did, and takes no more lines.
-        PlatformCloseJournal(Journal);
+        PlatformCloseJournal(Journal, 1);
         Journal = NULL;
     }
     return written;
@@ -108,7 +108,8 @@ void EndJournal(int logged)
 {
     if (!JournalPath[0])
         return;
-    PlatformCloseJournal(Journal);
+    // Once the record names what the journal named, the journal goes.
+    PlatformCloseJournal(Journal, !logged);
     Journal = NULL;
     if (logged)
         PlatformDeleteFile(JournalPath);

@@ -70,8 +70,9 @@ PlatformRemoval PlatformRemoveFolder(const char *path);
 // already there) and appends lines to. The run holds it open without write
 // sharing for as long as the handle lives; natively an exclusive advisory
 // lock (flock) on it stands for that. A thread of its own flushes it to
-// the disk every flushMilliseconds until it is closed, however long the
-// run waits between lines. NULL when it cannot be created.
+// the disk as soon as it starts and then every flushMilliseconds until it
+// is closed, however long the run waits between lines. NULL when it cannot
+// be created.
 void *PlatformCreateJournal(const char *path, unsigned long flushMilliseconds);
 // Hands the bytes to the system at once, so that they survive the process
 // being killed: they are copied into a shared mapping of the file, the
@@ -79,11 +80,10 @@ void *PlatformCreateJournal(const char *path, unsigned long flushMilliseconds);
 // the journal is closed the file holds zero bytes after its lines. Returns
 // 1 on success.
 int PlatformAppendJournal(void *journal, const void *data, size_t size);
-// Writes what was handed over through to the disk now. Returns 1 on
-// success.
-int PlatformFlushJournal(void *journal);
-// Stops the flushing thread and closes the journal (it stays on the disk).
-void PlatformCloseJournal(void *journal);
+// Stops the flushing thread and closes the journal (it stays on the disk),
+// written through to the disk when flush is set: a journal about to be
+// deleted needs no last flush.
+void PlatformCloseJournal(void *journal, int flush);
 
 // What became of reading a file that a live run may hold as its journal.
 enum PlatformIdleRead {

@@ -175,11 +175,14 @@ static int FlushJournalLocked(PosixJournal *journal)
     return journal->View && msync(journal->View, journal->Room, MS_SYNC) == 0;
 }
 
+// Flushes at once (the journal's first lines, without holding up the run's
+// start), then every period until the journal is closed.
 static void *FlushEveryPeriod(void *argument)
 {
     PosixJournal *journal = (PosixJournal *)argument;
     pthread_mutex_lock(&journal->Lock);
     while (!journal->Stopping) {
+        FlushJournalLocked(journal);
         struct timespec deadline;
         clock_gettime(CLOCK_MONOTONIC, &deadline);
         deadline.tv_sec += (time_t)(journal->Period / 1000);
@@ -191,8 +194,6 @@ static void *FlushEveryPeriod(void *argument)
         int waited = 0;
         while (!journal->Stopping && waited != ETIMEDOUT)
             waited = pthread_cond_timedwait(&journal->Wake, &journal->Lock, &deadline);
-        if (!journal->Stopping)
-            FlushJournalLocked(journal);
     }
     pthread_mutex_unlock(&journal->Lock);
     return NULL;
@@ -262,16 +263,7 @@ int PlatformAppendJournal(void *handle, const void *data, size_t size)
     return 1;
 }
 
-int PlatformFlushJournal(void *handle)
-{
-    PosixJournal *journal = (PosixJournal *)handle;
-    pthread_mutex_lock(&journal->Lock);
-    int ok = FlushJournalLocked(journal);
-    pthread_mutex_unlock(&journal->Lock);
-    return ok;
-}
-
-void PlatformCloseJournal(void *handle)
+void PlatformCloseJournal(void *handle, int flush)
 {
     PosixJournal *journal = (PosixJournal *)handle;
     if (!journal)
@@ -286,7 +278,7 @@ void PlatformCloseJournal(void *handle)
     // The file ends with its last line again.
     if (journal->View)
         munmap(journal->View, journal->Room);
-    if (ftruncate(journal->Descriptor, (off_t)journal->Used) == 0)
+    if (ftruncate(journal->Descriptor, (off_t)journal->Used) == 0 && flush)
         fdatasync(journal->Descriptor);
     close(journal->Descriptor); // releases the lock
     free(journal);

@@ -168,14 +168,16 @@ static int FlushJournalLocked(WinJournal *journal)
     return FlushFileBuffers(journal->File) && ok;
 }
 
+// Flushes at once (the journal's first lines, without holding up the run's
+// start), then every period until the journal is closed.
 static unsigned __stdcall FlushEveryPeriod(void *argument)
 {
     WinJournal *journal = (WinJournal *)argument;
-    while (WaitForSingleObject(journal->Stop, journal->Period) == WAIT_TIMEOUT) {
+    do {
         EnterCriticalSection(&journal->Lock);
         FlushJournalLocked(journal);
         LeaveCriticalSection(&journal->Lock);
-    }
+    } while (WaitForSingleObject(journal->Stop, journal->Period) == WAIT_TIMEOUT);
     return 0;
 }
 
@@ -228,16 +230,7 @@ int PlatformAppendJournal(void *handle, const void *data, size_t size)
     return 1;
 }
 
-int PlatformFlushJournal(void *handle)
-{
-    WinJournal *journal = (WinJournal *)handle;
-    EnterCriticalSection(&journal->Lock);
-    int ok = FlushJournalLocked(journal);
-    LeaveCriticalSection(&journal->Lock);
-    return ok;
-}
-
-void PlatformCloseJournal(void *handle)
+void PlatformCloseJournal(void *handle, int flush)
 {
     WinJournal *journal = (WinJournal *)handle;
     if (!journal)
@@ -251,7 +244,8 @@ void PlatformCloseJournal(void *handle)
     UnmapJournal(journal);
     LARGE_INTEGER end;
     end.QuadPart = (LONGLONG)journal->Used;
-    if (SetFilePointerEx(journal->File, end, NULL, FILE_BEGIN) && SetEndOfFile(journal->File))
+    if (SetFilePointerEx(journal->File, end, NULL, FILE_BEGIN) && SetEndOfFile(journal->File) &&
+        flush)
         FlushFileBuffers(journal->File);
     CloseHandle(journal->File);
     DeleteCriticalSection(&journal->Lock);

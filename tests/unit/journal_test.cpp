@@ -285,9 +285,8 @@ TEST(JournalFile, GrowsHeldAndEndsWithItsLastLine)
     ASSERT_GE(seen.size(), lines.size());
     EXPECT_EQ(seen.substr(0, lines.size()), lines);
     EXPECT_EQ(seen.find_first_not_of('\0', lines.size()), std::string::npos);
-    EXPECT_EQ(PlatformFlushJournal(journal), 1);
 
-    PlatformCloseJournal(journal);
+    PlatformCloseJournal(journal, 1);
     ASSERT_EQ(PlatformReadIdleFile(path.c_str(), &data, &size), IDLE_READ_DONE);
     EXPECT_EQ(std::string(data, size), lines);
     free(data);
