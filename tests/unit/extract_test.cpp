@@ -212,6 +212,9 @@ TEST_F(Extraction, WriteErrorWhenTheFileSizeLimitIsHit)
         struct rlimit limit = {300000, 300000};
         setrlimit(RLIMIT_FSIZE, &limit);
         bool ok = Failure(Install("big.rar")) == "Write error";
+        // The library deletes what it wrote of the file: nothing is left
+        // that the record does not name.
+        ok = ok && !Exists(Destination + "/big.bin");
         _exit(ok ? 0 : 1);
     }
     int status = 0;
