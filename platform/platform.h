@@ -69,10 +69,10 @@ PlatformRemoval PlatformRemoveFolder(const char *path);
 // A journal: a file a run creates for itself alone (never one that is
 // already there) and appends lines to. The run holds it open without write
 // sharing for as long as the handle lives; natively an exclusive advisory
-// lock (flock) on it stands for that. A thread of its own flushes it to
-// the disk as soon as it starts and then every flushMilliseconds until it
-// is closed, however long the run waits between lines. NULL when it cannot
-// be created.
+// lock (flock) on it stands for that. A flusher of its own (a thread;
+// natively a child process) flushes it to the disk as soon as it starts and
+// then every flushMilliseconds until it is closed, however long the run
+// waits between lines. NULL when it cannot be created.
 void *PlatformCreateJournal(const char *path, unsigned long flushMilliseconds);
 // Hands the bytes to the system at once, so that they survive the process
 // being killed: they are copied into a shared mapping of the file, the
@@ -80,7 +80,7 @@ void *PlatformCreateJournal(const char *path, unsigned long flushMilliseconds);
 // the journal is closed the file holds zero bytes after its lines. Returns
 // 1 on success.
 int PlatformAppendJournal(void *journal, const void *data, size_t size);
-// Stops the flushing thread and closes the journal (it stays on the disk),
+// Stops the flusher and closes the journal (it stays on the disk),
 // written through to the disk when flush is set: a journal about to be
 // deleted needs no last flush.
 void PlatformCloseJournal(void *journal, int flush);

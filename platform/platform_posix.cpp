@@ -6,7 +6,8 @@
 #include <dlfcn.h>
 #include <errno.h>
 #include <fcntl.h>
-#include <pthread.h>
+#include <limits.h>
+#include <poll.h>
 #include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -135,18 +136,22 @@ void PlatformReleaseLock(void *lock)
 
 // A journal: the file mapped shared, so that a line copied into the
 // mapping is in the system's cache of the file at once, without a call per
-// line, and survives the process; the thread that flushes it; the mapping
-// grows by doubling. Past the lines the file holds zero bytes until it is
-// closed, which a reader takes for a last line cut short.
+// line, and survives the process; the mapping grows by doubling. Past the
+// lines the file holds zero bytes until it is closed, which a reader takes
+// for a last line cut short.
+//
+// The flushing is done by a child process rather than a thread: a second
+// thread would cost every file call of the run (hundreds of thousands, most
+// of them the library's) the kernel's shared-table locking, a few percent
+// of an installation of many small files. A flush through the child's own
+// descriptor writes back what the mapping dirtied, the page cache being
+// one.
 struct PosixJournal {
     int Descriptor;
     char *View;
     size_t Used, Room;
-    unsigned long Period; // milliseconds
-    pthread_t Flusher;
-    pthread_mutex_t Lock; // the view, against a flush while it moves
-    pthread_cond_t Wake;
-    int Stopping;
+    pid_t Flusher;
+    int Stop; // the pipe's end whose closing stops the flusher
 };
 
 // Maps the journal's file at room bytes, the file grown to match. Returns 1,
@@ -166,60 +171,56 @@ static int MapJournal(PosixJournal *journal, size_t room)
     return 1;
 }
 
-// Writes the mapping and the file through to the disk; with Lock held. The
-// mapping covers the whole file, and Linux's msync with MS_SYNC syncs the
-// file's range as fdatasync does (vfs_fsync_range), its size included: a
-// second call would only flush the disk's cache once more.
-static int FlushJournalLocked(PosixJournal *journal)
+// The flusher, in the child: keeps only its two descriptors (so that no
+// lock of the run outlives it), flushes at once and then every period,
+// until the run closes its end of the pipe or dies.
+static void FlushEveryPeriod(int file, int stop, unsigned long period)
 {
-    return journal->View && msync(journal->View, journal->Room, MS_SYNC) == 0;
+    int low = file < stop ? file : stop, high = file < stop ? stop : file;
+    if (low > 0)
+        close_range(0, (unsigned)low - 1, 0);
+    if (high > low + 1)
+        close_range((unsigned)low + 1, (unsigned)high - 1, 0);
+    close_range((unsigned)high + 1, ~0u, 0);
+    struct pollfd wake = {stop, POLLIN, 0};
+    for (;;) {
+        fdatasync(file);
+        int ready = poll(&wake, 1, period > INT_MAX ? INT_MAX : (int)period);
+        if (ready > 0 || (ready < 0 && errno != EINTR))
+            break;
+    }
+    _exit(0);
 }
 
-// Flushes at once (the journal's first lines, without holding up the run's
-// start), then every period until the journal is closed.
-static void *FlushEveryPeriod(void *argument)
+static int StartFlusher(PosixJournal *journal, const char *path, unsigned long period)
 {
-    PosixJournal *journal = (PosixJournal *)argument;
-    pthread_mutex_lock(&journal->Lock);
-    while (!journal->Stopping) {
-        FlushJournalLocked(journal);
-        struct timespec deadline;
-        clock_gettime(CLOCK_MONOTONIC, &deadline);
-        deadline.tv_sec += (time_t)(journal->Period / 1000);
-        deadline.tv_nsec += (long)(journal->Period % 1000) * 1000000;
-        if (deadline.tv_nsec >= 1000000000) {
-            deadline.tv_sec++;
-            deadline.tv_nsec -= 1000000000;
-        }
-        int waited = 0;
-        while (!journal->Stopping && waited != ETIMEDOUT)
-            waited = pthread_cond_timedwait(&journal->Wake, &journal->Lock, &deadline);
-    }
-    pthread_mutex_unlock(&journal->Lock);
-    return NULL;
-}
-
-// The flushing thread, waiting on a monotonic clock.
-static int StartFlusher(PosixJournal *journal)
-{
-    pthread_condattr_t attributes;
-    if (pthread_condattr_init(&attributes) != 0)
+    int pipeEnds[2];
+    int file = open(path, O_RDONLY | O_CLOEXEC);
+    if (file < 0)
         return 0;
-    int ok = pthread_condattr_setclock(&attributes, CLOCK_MONOTONIC) == 0 &&
-             pthread_cond_init(&journal->Wake, &attributes) == 0;
-    pthread_condattr_destroy(&attributes);
-    if (!ok)
-        return 0;
-    if (pthread_mutex_init(&journal->Lock, NULL) != 0) {
-        pthread_cond_destroy(&journal->Wake);
+    if (pipe2(pipeEnds, O_CLOEXEC) != 0) {
+        close(file);
         return 0;
     }
-    if (pthread_create(&journal->Flusher, NULL, FlushEveryPeriod, journal) != 0) {
-        pthread_mutex_destroy(&journal->Lock);
-        pthread_cond_destroy(&journal->Wake);
+    pid_t child = fork();
+    if (child == 0)
+        FlushEveryPeriod(file, pipeEnds[0], period);
+    close(file);
+    close(pipeEnds[0]);
+    if (child < 0) {
+        close(pipeEnds[1]);
         return 0;
     }
+    journal->Flusher = child;
+    journal->Stop = pipeEnds[1];
     return 1;
+}
+
+static void StopFlusher(PosixJournal *journal)
+{
+    close(journal->Stop);
+    while (waitpid(journal->Flusher, NULL, 0) < 0 && errno == EINTR) {
+    }
 }
 
 void *PlatformCreateJournal(const char *path, unsigned long flushMilliseconds)
@@ -227,11 +228,11 @@ void *PlatformCreateJournal(const char *path, unsigned long flushMilliseconds)
     PosixJournal *journal = (PosixJournal *)calloc(1, sizeof *journal);
     if (!journal)
         return NULL;
-    journal->Period = flushMilliseconds;
     journal->Descriptor = open(path, O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (journal->Descriptor >= 0 &&
         (flock(journal->Descriptor, LOCK_EX | LOCK_NB) != 0 ||
-         !MapJournal(journal, JOURNAL_FIRST_ROOM) || !StartFlusher(journal))) {
+         !MapJournal(journal, JOURNAL_FIRST_ROOM) ||
+         !StartFlusher(journal, path, flushMilliseconds))) {
         if (journal->View)
             munmap(journal->View, journal->Room);
         close(journal->Descriptor);
@@ -250,12 +251,7 @@ int PlatformAppendJournal(void *handle, const void *data, size_t size)
     PosixJournal *journal = (PosixJournal *)handle;
     if (journal->Room - journal->Used < size) {
         size_t room = JournalGrownRoom(journal->Used, journal->Room, size);
-        if (!room)
-            return 0;
-        pthread_mutex_lock(&journal->Lock);
-        int mapped = MapJournal(journal, room);
-        pthread_mutex_unlock(&journal->Lock);
-        if (!mapped)
+        if (!room || !MapJournal(journal, room))
             return 0;
     }
     JournalCopy(journal->View + journal->Used, data, size);
@@ -268,13 +264,7 @@ void PlatformCloseJournal(void *handle, int flush)
     PosixJournal *journal = (PosixJournal *)handle;
     if (!journal)
         return;
-    pthread_mutex_lock(&journal->Lock);
-    journal->Stopping = 1;
-    pthread_cond_signal(&journal->Wake);
-    pthread_mutex_unlock(&journal->Lock);
-    pthread_join(journal->Flusher, NULL);
-    pthread_mutex_destroy(&journal->Lock);
-    pthread_cond_destroy(&journal->Wake);
+    StopFlusher(journal);
     // The file ends with its last line again.
     if (journal->View)
         munmap(journal->View, journal->Room);
