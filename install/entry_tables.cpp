@@ -93,11 +93,9 @@ size_t FormatNumber(unsigned long long value, char *text)
 static size_t FormatHexNumber(unsigned long long value, char *text)
 {
     static const char digits[] = "0123456789abcdef";
-    size_t count = 1;
-    while (count < 16 && value >> (4 * count))
-        count++;
-    for (size_t i = 0; i < count; i++)
-        text[i] = digits[(value >> (4 * (count - 1 - i))) & 15];
+    size_t count = value ? (size_t)(64 - __builtin_clzll(value) + 3) / 4 : 1;
+    for (size_t i = count; i-- > 0; value >>= 4)
+        text[i] = digits[value & 15];
     return count;
 }
 

@@ -258,8 +258,9 @@ static const char *EntryProblem(const struct RARHeaderDataEx *header, char *name
 {
     const wchar_t *wide = header->FileNameW;
     size_t length = 0;
+    unsigned long high = 0; // any bit above ASCII's
     while (length < sizeof header->FileNameW / sizeof *wide && wide[length])
-        length++;
+        high |= (unsigned long)wide[length++] & ~0x7ful;
     // Where the wide name cannot be converted, the library's own narrow one
     // names the entry in the report.
     if (length > LONGEST_ENTRY_NAME) {
@@ -273,9 +274,13 @@ static const char *EntryProblem(const struct RARHeaderDataEx *header, char *name
     if (strlen(name) > LONGEST_ENTRY_NAME)
         return "name too long";
     // A character the code page lacks comes out replaced or approximated.
-    wchar_t back[KVET_PATH_SIZE];
-    if (!PlatformAnsiToWide(name, back, KVET_PATH_SIZE) || wcscmp(back, wide) != 0)
-        return "characters outside the ANSI code page";
+    // ASCII is the same in every ANSI code page: only other names are
+    // converted back to be sure.
+    if (high) {
+        wchar_t back[KVET_PATH_SIZE];
+        if (!PlatformAnsiToWide(name, back, KVET_PATH_SIZE) || wcscmp(back, wide) != 0)
+            return "characters outside the ANSI code page";
+    }
     // The library cleans the path it writes to and renames what Windows
     // cannot hold, but reports the stored name.
     const char *problem = EntryNameProblem(name);

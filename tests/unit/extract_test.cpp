@@ -18,6 +18,7 @@
 #include "common/text.h"
 #include "install/entry_names.h"
 #include "install/entry_paths.h"
+#include "platform/codepage.h"
 #include "startup/startup.h"
 #include "install/extract.h"
 #include "install/install_log.h"
@@ -688,6 +689,26 @@ TEST(EntryNames, OnlyPlainRelativePathsPass)
     };
     for (const auto &c : cases)
         EXPECT_EQ(EntryNameProblem(c.Name) == NULL, c.Safe) << c.Name;
+}
+
+// The check of a name whose folder the name before passed looks at less,
+// and must answer the same as the whole check, whatever came before.
+TEST(EntryNames, TheNameBeforeChangesNoAnswer)
+{
+    const char *names[] = {
+        "a/b.txt", "a/c.txt",  "a//c",      "a/",       "a/../x",   "a/con",     "a/b/c",
+        "a/b/../", "a/b/ok",   "a/b//",     "a/b/nul.x", "ab/c",    "a",         "a.b/c",
+        "a/b.",    "a/b/c/d",  "a\\b",    "a\\b\\c", "a\\b/c ", "/a/b",   "a/b/c/d/e",
+        "a\\..",  "a/b\\c", "a/b/c.",   "x/y",      "x/y/",     "a/b/c/d/", "a/b/c/d/f",
+    };
+    for (const char *before : names) {
+        for (const char *name : names) {
+            EntryNameProblem(before);
+            const char *fast = EntryNameProblem(name);
+            const char *whole = EntryNameProblemIn(name, PlatformIsLeadByte);
+            EXPECT_STREQ(fast ? fast : "", whole ? whole : "") << before << " then " << name;
+        }
+    }
 }
 
 // In code page 932 the second byte of a character may be '\' or '|': only a

@@ -55,6 +55,31 @@ struct ImmutableFolder {
     ~ImmutableFolder() { Unlock(); }
 };
 
+// A file's mark as the record holds it: hex without leading zeros, each
+// number read back whole, the widest too.
+TEST(FileMarks, ReadBackAsWritten)
+{
+    const struct {
+        unsigned long long Size, Time;
+        const char *Text;
+    } cases[] = {
+        {0, 0, "0 0"},
+        {15, 16, "f 10"},
+        {0x123456789abcdefull, 0x8000000000000000ull, "123456789abcdef 8000000000000000"},
+        {~0ull, 1, "ffffffffffffffff 1"},
+    };
+    for (const auto &c : cases) {
+        FileMark mark = {c.Size, c.Time, 1}, back = {};
+        char text[FILE_MARK_TEXT_SIZE];
+        size_t length = FormatFileMark(&mark, text);
+        EXPECT_EQ(std::string(text, length), c.Text);
+        EXPECT_STREQ(text, c.Text);
+        ASSERT_TRUE(ParseFileMark(text, length, &back)) << c.Text;
+        EXPECT_EQ(back.Size, c.Size);
+        EXPECT_EQ(back.Time, c.Time);
+    }
+}
+
 TEST_F(InstallLog, WritesSectionsInTheirOrder)
 {
     Record({"a/x.txt", "y.txt", "a/b/z.txt"}, {"a/b", "a"});
