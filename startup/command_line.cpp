@@ -55,6 +55,17 @@ const char *ExitStatusOutcome(int status)
     return status >= 0 && status < EXIT_STATUS_COUNT ? ExitStatuses[status].Outcome : "unknown";
 }
 
+int UninstallExitStatus(UninstallResult result)
+{
+    switch (result) {
+    case UNINSTALL_DONE: return EXIT_DONE;
+    case UNINSTALL_LEFT_BEHIND: return EXIT_LEFT_BEHIND;
+    case UNINSTALL_REFUSED: return EXIT_FAILED;
+    case UNINSTALL_BUSY: return EXIT_BUSY;
+    }
+    return EXIT_FAILED;
+}
+
 int FormatUsage(char *text, size_t size)
 {
     if (!CopyText(text, size, SwitchesUsage))

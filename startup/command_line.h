@@ -7,6 +7,7 @@
 #include <stddef.h>
 
 #include "common/formats.h"
+#include "install/uninstall.h"
 #include "platform/platform.h"
 
 #define CAPTION_USAGE "KVET Usage"
@@ -39,6 +40,10 @@ extern const ExitStatusInfo ExitStatuses[EXIT_STATUS_COUNT];
 
 // The end line's words for a status.
 const char *ExitStatusOutcome(int status);
+
+// The status of an uninstallation that ended with result, whichever copy
+// of the program ran it.
+int UninstallExitStatus(UninstallResult result);
 
 // The usage box's text: the switches, then every exit status. Returns 1,
 // or 0 when it does not fit size.

@@ -110,17 +110,6 @@ static void DescribeRecord(char *name, size_t nameSize, char *destination, size_
     ProfileFree(&record);
 }
 
-static int UninstallStatus(UninstallResult result)
-{
-    switch (result) {
-    case UNINSTALL_DONE: return EXIT_DONE;
-    case UNINSTALL_LEFT_BEHIND: return EXIT_LEFT_BEHIND;
-    case UNINSTALL_REFUSED: return EXIT_FAILED;
-    case UNINSTALL_BUSY: return EXIT_BUSY;
-    }
-    return EXIT_FAILED;
-}
-
 // Recovers, asks (without /U), removes and reports. Returns the status.
 static int Remove(const CommandLine *options, const char *identity)
 {
@@ -159,7 +148,7 @@ static int Remove(const CommandLine *options, const char *identity)
             return EXIT_FAILED;
         UninstallOutcome outcome = RunUninstall();
         CopyText(text, sizeof text, outcome.Text);
-        status = UninstallStatus(outcome.Result);
+        status = UninstallExitStatus(outcome.Result);
     }
     SilentLog("%s", text);
     if (!silent)

@@ -137,13 +137,7 @@ static int SilentUninstall(void)
     SilentLog("Installation record: %s", LogPath);
     UninstallOutcome outcome = RunUninstall();
     SilentLog("%s", outcome.Text);
-    switch (outcome.Result) {
-    case UNINSTALL_DONE: return EXIT_DONE;
-    case UNINSTALL_LEFT_BEHIND: return EXIT_LEFT_BEHIND;
-    case UNINSTALL_REFUSED: return EXIT_FAILED;
-    case UNINSTALL_BUSY: return EXIT_BUSY;
-    }
-    return EXIT_FAILED;
+    return UninstallExitStatus(outcome.Result);
 }
 
 // A /LOG= file that would append to the installer's own records, the
