@@ -92,6 +92,14 @@ static int WriteEntry(const char *key, const char *kept, const char *releaseName
                       const char *destination, unsigned long long bytes)
 {
     char interactive[KVET_PATH_SIZE + 4], quiet[KVET_PATH_SIZE + 8], date[16];
+    char unnamed[KVET_PATH_SIZE + 32];
+    // Windows leaves an entry without a name out of the list: a release
+    // that has none is named by where it went.
+    if (!releaseName[0]) {
+        if (!FormatText(unnamed, sizeof unnamed, "KVET installation in %s", destination))
+            return 0;
+        releaseName = unnamed;
+    }
     time_t now = time(NULL);
     const struct tm *today = localtime(&now);
     if (!today || !FormatText(date, sizeof date, "%04d%02d%02d", today->tm_year + 1900,

@@ -83,6 +83,18 @@ TEST_F(ProgramsList, AnInstallationIsListedWithEveryValueUntilUninstallRemovesIt
     EXPECT_FALSE(Exists(folder));
 }
 
+// Windows lists no entry without a name: a release without one is listed
+// under its destination, written afresh too.
+TEST_F(ProgramsList, AReleaseWithoutANameIsListedUnderItsDestination)
+{
+    SetupSettings.ReleaseName[0] = '\0';
+    ASSERT_EQ(Install("set.rar").Result, INSTALL_DONE);
+    EXPECT_EQ(Value(ENTRY_DISPLAY_NAME), "KVET installation in " + Destination);
+    PlatformDeleteUserKey(Key.c_str());
+    ASSERT_TRUE(RelistInstallation());
+    EXPECT_EQ(Value(ENTRY_DISPLAY_NAME), "KVET installation in " + Destination);
+}
+
 // Listed while the run goes, before the end sets its size; a cancelled run
 // stays listed with what it left until Uninstall removes it.
 TEST_F(ProgramsList, WhatARunLeavesStaysListedUntilItIsGone)
