@@ -18,23 +18,38 @@ struct LogText {
     int Failed;
 };
 
-static void Append(LogText *log, const char *text, size_t length)
+// Room for more bytes and a terminator at the end of the text: where they
+// go, or NULL once memory ran out. A line is put together in place: the log
+// of a large set has hundreds of thousands of them.
+static char *Reserve(LogText *log, size_t more)
 {
     if (log->Failed)
-        return;
-    if (log->Size + length + 1 > log->Capacity) {
+        return NULL;
+    if (more >= (size_t)-1 - log->Size - 1) {
+        log->Failed = 1;
+        return NULL;
+    }
+    if (log->Size + more + 1 > log->Capacity) {
         size_t capacity = log->Capacity ? log->Capacity : 4096;
-        while (log->Size + length + 1 > capacity)
+        while (log->Size + more + 1 > capacity)
             capacity *= 2;
         char *grown = (char *)realloc(log->Data, capacity);
         if (!grown) {
             log->Failed = 1;
-            return;
+            return NULL;
         }
         log->Data = grown;
         log->Capacity = capacity;
     }
-    memcpy(log->Data + log->Size, text, length);
+    return log->Data + log->Size;
+}
+
+static void Append(LogText *log, const char *text, size_t length)
+{
+    char *at = Reserve(log, length);
+    if (!at)
+        return;
+    memcpy(at, text, length);
     log->Size += length;
     log->Data[log->Size] = '\0';
 }
@@ -44,9 +59,10 @@ static void AppendText(LogText *log, const char *text)
     Append(log, text, strlen(text));
 }
 
-// A value that would lose a blank or its quotes to the reader is written
-// inside one more pair of double quotes, which the reader removes again.
-static void AppendKey(LogText *log, const char *key, const char *value)
+// One KEY=VALUE line. A value that would lose a blank or its quotes to the
+// reader is written inside one more pair of double quotes, which the reader
+// removes again.
+static void AppendLine(LogText *log, const char *key, size_t keyLength, const char *value)
 {
     size_t length = strlen(value), where;
     ProfileValueChange change = ProfileValueChangeOf(value, length, &where);
@@ -54,22 +70,35 @@ static void AppendKey(LogText *log, const char *key, const char *value)
         log->Failed = 1; // cannot stand on one line; never produced by a run
         return;
     }
-    int quote = change != PROFILE_VALUE_KEPT;
-    AppendText(log, key);
-    AppendText(log, "=");
-    if (quote)
-        AppendText(log, "\"");
-    Append(log, value, length);
-    if (quote)
-        AppendText(log, "\"");
-    AppendText(log, "\r\n");
+    size_t quotes = change != PROFILE_VALUE_KEPT ? 1 : 0;
+    char *at = Reserve(log, keyLength + length + 2 * quotes + 3);
+    if (!at)
+        return;
+    char *start = at;
+    memcpy(at, key, keyLength);
+    at += keyLength;
+    *at++ = '=';
+    if (quotes)
+        *at++ = '"';
+    memcpy(at, value, length);
+    at += length;
+    if (quotes)
+        *at++ = '"';
+    *at++ = '\r';
+    *at++ = '\n';
+    *at = '\0';
+    log->Size += (size_t)(at - start);
+}
+
+static void AppendKey(LogText *log, const char *key, const char *value)
+{
+    AppendLine(log, key, strlen(key), value);
 }
 
 static void AppendEntry(LogText *log, long key, const char *value)
 {
     char number[24];
-    number[FormatNumber((unsigned long long)key, number)] = 0;
-    AppendKey(log, number, value);
+    AppendLine(log, number, FormatNumber((unsigned long long)key, number), value);
 }
 
 static void AppendSection(LogText *log, const char *name)
