@@ -6,6 +6,7 @@
 #include <string.h>
 
 #include "platform/codepage.h"
+#include "platform/platform.h"
 
 // The folded paths of the run lie one after another, terminated, in a
 // growing pool of bytes; an open-addressed table, at most three quarters
@@ -34,6 +35,7 @@ static int GrowSlots(void)
     FoldedSlot *slots = (FoldedSlot *)calloc(count, sizeof *slots);
     if (!slots)
         return 0;
+    PlatformPrefault(slots, count * sizeof *slots);
     for (size_t i = 0; i < SlotCount; i++) {
         if (!FoldedSlots[i].Start)
             continue;
@@ -105,6 +107,7 @@ EntryPathNote NoteEntryPath(const wchar_t *name, EntryPathKind kind)
         unsigned char *grown = (unsigned char *)realloc(FoldedBytes, room);
         if (!grown)
             return ENTRY_PATH_NO_MEMORY;
+        PlatformPrefault(grown + FoldedRoom, room - FoldedRoom);
         FoldedBytes = grown;
         FoldedRoom = room;
     }

@@ -5,6 +5,7 @@
 #include <string.h>
 
 #include "install/entry_paths.h"
+#include "platform/platform.h"
 
 int AddEntry(EntryTable *table, long *count, const char *name)
 {
@@ -16,6 +17,8 @@ int AddEntry(EntryTable *table, long *count, const char *name)
         size_t *grown = (size_t *)realloc(table->Starts, (size_t)capacity * sizeof *grown);
         if (!grown)
             return 0;
+        PlatformPrefault(grown + table->Capacity,
+                         (size_t)(capacity - table->Capacity) * sizeof *grown);
         table->Starts = grown;
         table->Capacity = capacity;
     }
@@ -30,6 +33,7 @@ int AddEntry(EntryTable *table, long *count, const char *name)
         char *grown = (char *)realloc(table->Names, room);
         if (!grown)
             return 0;
+        PlatformPrefault(grown + table->Room, room - table->Room);
         table->Names = grown;
         table->Room = room;
     }
@@ -56,6 +60,7 @@ int MarkFile(long index, const FileMark *mark)
         FileMark *marks = (FileMark *)realloc(FileMarks, (size_t)grown * sizeof *marks);
         if (!marks)
             return 0;
+        PlatformPrefault(marks + room, (size_t)(grown - room) * sizeof *marks);
         FileMarks = marks;
         room = grown;
     }

@@ -38,6 +38,7 @@ static char *Reserve(LogText *log, size_t more)
             log->Failed = 1;
             return NULL;
         }
+        PlatformPrefault(grown + log->Capacity, capacity - log->Capacity);
         log->Data = grown;
         log->Capacity = capacity;
     }

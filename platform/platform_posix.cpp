@@ -134,6 +134,21 @@ void PlatformReleaseLock(void *lock)
     free(lock);
 }
 
+void PlatformPrefault(void *start, size_t size)
+{
+#ifdef MADV_POPULATE_WRITE
+    uintptr_t page = (uintptr_t)sysconf(_SC_PAGESIZE);
+    uintptr_t from = ((uintptr_t)start + page - 1) & ~(page - 1);
+    uintptr_t to = ((uintptr_t)start + size) & ~(page - 1);
+    // Older kernels refuse the advice: the pages then fault in as written.
+    if (to > from)
+        madvise((void *)from, to - from, MADV_POPULATE_WRITE);
+#else
+    (void)start;
+    (void)size;
+#endif
+}
+
 // A journal: the file mapped shared, so that a line copied into the
 // mapping is in the system's cache of the file at once, without a call per
 // line, and survives the process; the mapping grows by doubling. Past the
@@ -246,16 +261,36 @@ void *PlatformCreateJournal(const char *path, unsigned long flushMilliseconds)
     return journal;
 }
 
+// The pages of the mapping are made ready a stretch at a time, the next
+// stretch as the lines reach it, rather than one fault a page. Only a
+// stretch: the flusher cleans what it writes back, and a cleaned page
+// faults again at its next write.
+#define JOURNAL_PREFAULT_STRETCH ((size_t)64 * 1024)
+
+static void PrefaultStretchAt(PosixJournal *journal, size_t at)
+{
+    size_t start = at & ~(JOURNAL_PREFAULT_STRETCH - 1);
+    if (start < journal->Room)
+        PlatformPrefault(journal->View + start,
+                         journal->Room - start < JOURNAL_PREFAULT_STRETCH ? journal->Room - start
+                                                                          : JOURNAL_PREFAULT_STRETCH);
+}
+
 int PlatformAppendJournal(void *handle, const void *data, size_t size)
 {
     PosixJournal *journal = (PosixJournal *)handle;
+    size_t end = journal->Used + size;
     if (journal->Room - journal->Used < size) {
         size_t room = JournalGrownRoom(journal->Used, journal->Room, size);
         if (!room || !MapJournal(journal, room))
             return 0;
+        PrefaultStretchAt(journal, journal->Used);
     }
+    if (journal->Used == 0 ||
+        journal->Used / JOURNAL_PREFAULT_STRETCH != end / JOURNAL_PREFAULT_STRETCH)
+        PrefaultStretchAt(journal, journal->Used == 0 ? 0 : end);
     JournalCopy(journal->View + journal->Used, data, size);
-    journal->Used += size;
+    journal->Used = end;
     return 1;
 }
 

@@ -89,6 +89,31 @@ TEST_F(InstallLog, WritesSectionsInTheirOrder)
                                  "\r\n[BaseDir]\r\n0=" + Destination + "\r\n");
 }
 
+
+// Past the room the tables start with (and the first stretches of every
+// growing buffer), each name and mark is still the one recorded, in place.
+TEST_F(InstallLog, ALargeRunKeepsEveryNameAndMarkAsRecorded)
+{
+    StartEntryTables();
+    std::string files, marks;
+    const long count = 6000;
+    for (long i = 0; i < count; i++) {
+        std::string name = "d" + std::to_string(i / 100) + "/" + std::string(1 + i % 40, 'n') +
+                           std::to_string(i) + ".bin";
+        ASSERT_TRUE(AddEntry(&FileTable, &FileCount, name.c_str()));
+        FileMark mark = {(unsigned long long)i * 7, 0x1d0000000000000ull + (unsigned long long)i, 1};
+        ASSERT_TRUE(MarkFile(FileCount - 1, &mark));
+        char text[FILE_MARK_TEXT_SIZE];
+        FormatFileMark(&mark, text);
+        // The log names the files last first.
+        files = std::to_string(i) + "=" + name + "\r\n" + files;
+        marks = std::to_string(i) + "=" + text + "\r\n" + marks;
+    }
+    ASSERT_TRUE(WriteInstallLog(Destination.c_str()));
+    EXPECT_EQ(ReadFile(ReleaseLogPath),
+              "[Files]\r\n" + files + "\r\n[BaseDir]\r\n0=" + Destination + "\r\n");
+    EXPECT_NE(ReadFile(LogPath).find("[" LOG_SECTION_MARKS "]\r\n" + marks), std::string::npos);
+}
 TEST_F(InstallLog, LeavesOutEmptySectionsAndReplacesTheLastLog)
 {
     Record({"one.txt"}, {});
