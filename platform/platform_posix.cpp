@@ -169,14 +169,17 @@ struct PosixJournal {
     int Stop; // the pipe's end whose closing stops the flusher
 };
 
-// Maps the journal's file at room bytes, the file grown to match. Returns 1,
-// or 0 with the old view gone.
+// Maps the journal's file at room bytes, the file grown to match with its
+// disk space taken: a mapped page the disk cannot take would kill the run
+// at some later line, where a growth that fails here ends it with its lines
+// kept, as on Windows. Returns 1, or 0 with the old view gone.
 static int MapJournal(PosixJournal *journal, size_t room)
 {
     if (journal->View)
         munmap(journal->View, journal->Room);
     journal->View = NULL;
-    if ((off_t)room < 0 || ftruncate(journal->Descriptor, (off_t)room) != 0)
+    if ((off_t)room < 0 || ftruncate(journal->Descriptor, (off_t)room) != 0 ||
+        posix_fallocate(journal->Descriptor, 0, (off_t)room) != 0)
         return 0;
     void *view = mmap(NULL, room, PROT_READ | PROT_WRITE, MAP_SHARED, journal->Descriptor, 0);
     if (view == MAP_FAILED)

@@ -4,7 +4,11 @@
 // for it. Natively a journal is held by an exclusive flock on it.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <functional>
 #include <string>
@@ -18,6 +22,7 @@
 #include "install/trust.h"
 #include "install/uninstall.h"
 #include "platform/platform.h"
+#include "platform/shared.h"
 #include "platform/trust.h"
 #include "startup/startup.h"
 #include "tests/unit/host_recorder.h"
@@ -290,6 +295,41 @@ TEST(JournalFile, GrowsHeldAndEndsWithItsLastLine)
     ASSERT_EQ(PlatformReadIdleFile(path.c_str(), &data, &size), IDLE_READ_DONE);
     EXPECT_EQ(std::string(data, size), lines);
     free(data);
+}
+
+// A journal on a disk that fills up: the growth that finds no room fails,
+// and the lines before it stay, rather than the run dying at a later line
+// (a mapped page the disk cannot take kills the process).
+TEST(JournalFile, AFullDiskStopsItsGrowthWithItsLinesKept)
+{
+    ScratchDir dir;
+    std::string disk = dir / "disk";
+    ASSERT_EQ(mkdir(disk.c_str(), 0755), 0);
+    // Room for the first mapping and a little more.
+    std::string options = "size=" + std::to_string(JOURNAL_FIRST_ROOM + 64 * 1024);
+    if (mount("none", disk.c_str(), "tmpfs", 0, options.c_str()) != 0)
+        GTEST_SKIP() << "no tmpfs mount here (needs root)";
+    std::string path = disk + "/run.journal";
+    // In a child: on a failure the process dies of SIGBUS.
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        void *journal = PlatformCreateJournal(path.c_str(), 1000);
+        std::string lines, line = "File=folder/" + std::string(100, 'n') + "\r\n";
+        while (journal && lines.size() < 4 * JOURNAL_FIRST_ROOM &&
+               PlatformAppendJournal(journal, line.data(), line.size()))
+            lines += line;
+        bool stopped = journal && lines.size() > JOURNAL_FIRST_ROOM - line.size() &&
+                       lines.size() < 4 * JOURNAL_FIRST_ROOM;
+        if (journal)
+            PlatformCloseJournal(journal, 1);
+        _exit(stopped && ReadFile(path) == lines ? 0 : 1);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    umount(disk.c_str());
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+        << (WIFSIGNALED(status) ? "killed by signal " + std::to_string(WTERMSIG(status)) : "");
 }
 
 } // namespace
