@@ -169,6 +169,21 @@ struct PosixJournal {
     int Stop; // the pipe's end whose closing stops the flusher
 };
 
+// The pages of the mapping are made ready a stretch at a time, the next
+// stretch as the lines reach it, rather than one fault a page. Only a
+// stretch: the flusher cleans what it writes back, and a cleaned page
+// faults again at its next write.
+#define JOURNAL_PREFAULT_STRETCH ((size_t)64 * 1024)
+
+static void PrefaultStretchAt(PosixJournal *journal, size_t at)
+{
+    size_t start = at & ~(JOURNAL_PREFAULT_STRETCH - 1);
+    if (start < journal->Room)
+        PlatformPrefault(journal->View + start,
+                         journal->Room - start < JOURNAL_PREFAULT_STRETCH ? journal->Room - start
+                                                                          : JOURNAL_PREFAULT_STRETCH);
+}
+
 // Maps the journal's file at room bytes, the file grown to match with its
 // disk space taken: a mapped page the disk cannot take would kill the run
 // at some later line, where a growth that fails here ends it with its lines
@@ -186,6 +201,8 @@ static int MapJournal(PosixJournal *journal, size_t room)
         return 0;
     journal->View = (char *)view;
     journal->Room = room;
+    // A new mapping has no page ready, those of the old one included.
+    PrefaultStretchAt(journal, journal->Used);
     return 1;
 }
 
@@ -264,21 +281,6 @@ void *PlatformCreateJournal(const char *path, unsigned long flushMilliseconds)
     return journal;
 }
 
-// The pages of the mapping are made ready a stretch at a time, the next
-// stretch as the lines reach it, rather than one fault a page. Only a
-// stretch: the flusher cleans what it writes back, and a cleaned page
-// faults again at its next write.
-#define JOURNAL_PREFAULT_STRETCH ((size_t)64 * 1024)
-
-static void PrefaultStretchAt(PosixJournal *journal, size_t at)
-{
-    size_t start = at & ~(JOURNAL_PREFAULT_STRETCH - 1);
-    if (start < journal->Room)
-        PlatformPrefault(journal->View + start,
-                         journal->Room - start < JOURNAL_PREFAULT_STRETCH ? journal->Room - start
-                                                                          : JOURNAL_PREFAULT_STRETCH);
-}
-
 int PlatformAppendJournal(void *handle, const void *data, size_t size)
 {
     PosixJournal *journal = (PosixJournal *)handle;
@@ -287,11 +289,9 @@ int PlatformAppendJournal(void *handle, const void *data, size_t size)
         size_t room = JournalGrownRoom(journal->Used, journal->Room, size);
         if (!room || !MapJournal(journal, room))
             return 0;
-        PrefaultStretchAt(journal, journal->Used);
     }
-    if (journal->Used == 0 ||
-        journal->Used / JOURNAL_PREFAULT_STRETCH != end / JOURNAL_PREFAULT_STRETCH)
-        PrefaultStretchAt(journal, journal->Used == 0 ? 0 : end);
+    if (journal->Used / JOURNAL_PREFAULT_STRETCH != end / JOURNAL_PREFAULT_STRETCH)
+        PrefaultStretchAt(journal, end);
     JournalCopy(journal->View + journal->Used, data, size);
     journal->Used = end;
     return 1;
