@@ -63,7 +63,7 @@ int PlatformReadWholeFile(const char *path, char **data, size_t *size)
     return file && ReadOpenedFile(file, data, size);
 }
 
-int PlatformWriteWholeFile(const char *path, const char *data, size_t size)
+int PosixWriteFile(const char *path, const char *data, size_t size, int flush)
 {
     FILE *file = fopen(path, "wb");
     int ok;
@@ -71,8 +71,16 @@ int PlatformWriteWholeFile(const char *path, const char *data, size_t size)
         return 0;
     ok = fwrite(data, 1, size, file) == size;
     ok = (fflush(file) == 0) && ok;
+    ok = (!flush || fsync(fileno(file)) == 0) && ok;
     ok = (fclose(file) == 0) && ok;
     return ok;
+}
+
+// On the disk before it is called written, as on Windows: a record that
+// replaces its run's journal must outlive a power cut.
+int PlatformWriteWholeFile(const char *path, const char *data, size_t size)
+{
+    return PosixWriteFile(path, data, size, 1);
 }
 
 int PlatformWriteNewFile(const char *path, const char *data, size_t size)

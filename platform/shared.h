@@ -32,6 +32,14 @@ static inline int FinishWholeRead(int ok, char *block, size_t got, char **data, 
     return 1;
 }
 
+#ifndef _WIN32
+// The native build's whole-file write: path created or truncated, and
+// flushed to the disk before it returns when flush is set. Its registry
+// values are not flushed, as Windows writes the registry back lazily.
+// Returns 1 on success.
+int PosixWriteFile(const char *path, const char *data, size_t size, int flush);
+#endif
+
 // A journal's mapping starts at this many bytes and doubles when full.
 #define JOURNAL_FIRST_ROOM ((size_t)256 * 1024)
 

@@ -40,10 +40,10 @@ int PlatformSetUserText(const char *key, const char *name, const char *value)
         return 0;
     // The key's folders are made only when the value cannot be written
     // without them: a run sets ten values of one key.
-    if (PlatformWriteWholeFile(path, value, strlen(value)))
+    if (PosixWriteFile(path, value, strlen(value), 0))
         return 1;
     PlatformCreateFoldersFor(path);
-    return PlatformWriteWholeFile(path, value, strlen(value));
+    return PosixWriteFile(path, value, strlen(value), 0);
 }
 
 int PlatformSetUserNumber(const char *key, const char *name, unsigned long value)
