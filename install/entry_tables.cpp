@@ -7,6 +7,11 @@
 #include "install/entry_paths.h"
 #include "platform/platform.h"
 
+size_t EntryTableBytes(const EntryTable *table, long count)
+{
+    return count > 0 ? table->Starts[count - 1] + strlen(EntryName(table, count - 1)) + 1 : 0;
+}
+
 int AddEntry(EntryTable *table, long *count, const char *name)
 {
     size_t length = strlen(name) + 1;
@@ -24,8 +29,7 @@ int AddEntry(EntryTable *table, long *count, const char *name)
     }
     // The names of the table as it stands end where its last one does: a
     // table emptied by setting its count to 0 starts over.
-    size_t used = *count > 0 ? table->Starts[*count - 1] + strlen(EntryName(table, *count - 1)) + 1
-                             : 0;
+    size_t used = EntryTableBytes(table, *count);
     if (table->Room - used < length) {
         size_t room = table->Room ? table->Room : 16384;
         while (room - used < length)

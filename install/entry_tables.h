@@ -10,6 +10,8 @@
 // Returns 1, or 0 when the name does not fit a slot or memory ran out.
 int AddEntry(EntryTable *table, long *count, const char *name);
 
+// The bytes the first count names of a table take, terminators included.
+size_t EntryTableBytes(const EntryTable *table, long count);
 // Records an entry in the tables, unless it is a folder recorded already
 // (known, from NoteEntryPath). Returns 1, or 0 when memory ran out.
 int RecordEntry(const char *name, int isDirectory, int known);

@@ -143,6 +143,15 @@ static int FormatLog(const char *destination, int withRelease, char **text, size
                      size_t *copySize)
 {
     LogText log = {NULL, 0, 0, 0};
+    // Room for the usual record at once, rather than doubled into: each
+    // line is its name, its number and three more bytes, and each file
+    // has a mark line of about 30 bytes as well.
+    char number[24];
+    size_t digits =
+        FormatNumber((unsigned long long)(FileCount > DirCount ? FileCount : DirCount), number);
+    Reserve(&log, EntryTableBytes(&FileTable, FileCount) + EntryTableBytes(&DirTable, DirCount) +
+                      (size_t)(FileCount + DirCount) * (digits + 3) +
+                      (withRelease ? (size_t)FileCount * (digits + 30) : 0) + 4096);
     AppendText(&log, "");
     if (FileCount > 0) {
         AppendSection(&log, LOG_SECTION_FILES);
