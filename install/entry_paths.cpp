@@ -104,10 +104,9 @@ EntryPathNote NoteEntryPath(const wchar_t *name, EntryPathKind kind)
         size_t room = FoldedRoom ? FoldedRoom : 16384;
         while (room - FoldedUsed < most)
             room *= 2;
-        unsigned char *grown = (unsigned char *)realloc(FoldedBytes, room);
+        unsigned char *grown = (unsigned char *)PlatformGrowMemory(FoldedBytes, FoldedRoom, room);
         if (!grown)
             return ENTRY_PATH_NO_MEMORY;
-        PlatformPrefault(grown + FoldedRoom, room - FoldedRoom);
         FoldedBytes = grown;
         FoldedRoom = room;
     }

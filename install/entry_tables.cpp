@@ -19,11 +19,10 @@ int AddEntry(EntryTable *table, long *count, const char *name)
         return 0;
     if (*count >= table->Capacity) {
         long capacity = table->Capacity ? table->Capacity * 2 : 256;
-        size_t *grown = (size_t *)realloc(table->Starts, (size_t)capacity * sizeof *grown);
+        size_t *grown = (size_t *)PlatformGrowMemory(
+            table->Starts, (size_t)table->Capacity * sizeof *grown, (size_t)capacity * sizeof *grown);
         if (!grown)
             return 0;
-        PlatformPrefault(grown + table->Capacity,
-                         (size_t)(capacity - table->Capacity) * sizeof *grown);
         table->Starts = grown;
         table->Capacity = capacity;
     }
@@ -34,10 +33,9 @@ int AddEntry(EntryTable *table, long *count, const char *name)
         size_t room = table->Room ? table->Room : 16384;
         while (room - used < length)
             room *= 2;
-        char *grown = (char *)realloc(table->Names, room);
+        char *grown = (char *)PlatformGrowMemory(table->Names, table->Room, room);
         if (!grown)
             return 0;
-        PlatformPrefault(grown + table->Room, room - table->Room);
         table->Names = grown;
         table->Room = room;
     }
@@ -61,10 +59,10 @@ int MarkFile(long index, const FileMark *mark)
         long grown = room ? room : 256;
         while (grown <= index)
             grown *= 2;
-        FileMark *marks = (FileMark *)realloc(FileMarks, (size_t)grown * sizeof *marks);
+        FileMark *marks = (FileMark *)PlatformGrowMemory(FileMarks, (size_t)room * sizeof *marks,
+                                                         (size_t)grown * sizeof *marks);
         if (!marks)
             return 0;
-        PlatformPrefault(marks + room, (size_t)(grown - room) * sizeof *marks);
         FileMarks = marks;
         room = grown;
     }

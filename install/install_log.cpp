@@ -33,12 +33,11 @@ static char *Reserve(LogText *log, size_t more)
         size_t capacity = log->Capacity ? log->Capacity : 4096;
         while (log->Size + more + 1 > capacity)
             capacity *= 2;
-        char *grown = (char *)realloc(log->Data, capacity);
+        char *grown = (char *)PlatformGrowMemory(log->Data, log->Capacity, capacity);
         if (!grown) {
             log->Failed = 1;
             return NULL;
         }
-        PlatformPrefault(grown + log->Capacity, capacity - log->Capacity);
         log->Data = grown;
         log->Capacity = capacity;
     }

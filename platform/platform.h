@@ -91,6 +91,10 @@ void PlatformCloseJournal(void *journal, int flush);
 // microseconds on a virtual machine. Only a hint: where the system cannot,
 // the pages come one fault at a time as before.
 void PlatformPrefault(void *start, size_t size);
+// realloc from oldSize to newSize bytes, the new part prefaulted as above:
+// for the tables a run fills as it goes. NULL, with block kept, when memory
+// ran out.
+void *PlatformGrowMemory(void *block, size_t oldSize, size_t newSize);
 
 // What became of reading a file that a live run may hold as its journal.
 enum PlatformIdleRead {

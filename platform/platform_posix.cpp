@@ -157,6 +157,14 @@ void PlatformPrefault(void *start, size_t size)
 #endif
 }
 
+void *PlatformGrowMemory(void *block, size_t oldSize, size_t newSize)
+{
+    char *grown = (char *)realloc(block, newSize);
+    if (grown && newSize > oldSize)
+        PlatformPrefault(grown + oldSize, newSize - oldSize);
+    return grown;
+}
+
 // A journal: the file mapped shared, so that a line copied into the
 // mapping is in the system's cache of the file at once, without a call per
 // line, and survives the process; the mapping grows by doubling. Past the

@@ -186,6 +186,11 @@ static unsigned __stdcall FlushEveryPeriod(void *argument)
 // virtual machine.
 void PlatformPrefault(void *, size_t) {}
 
+void *PlatformGrowMemory(void *block, size_t, size_t newSize)
+{
+    return realloc(block, newSize);
+}
+
 void *PlatformCreateJournal(const char *path, unsigned long flushMilliseconds)
 {
     WinJournal *journal = (WinJournal *)calloc(1, sizeof *journal);
