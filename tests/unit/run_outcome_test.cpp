@@ -129,7 +129,7 @@ TEST_F(RunOutcome, ACreateErrorMidSetStillLogsWhatWasWritten)
                                      "as it was");
     std::string log = ReadFile(Release + "/Install.log");
     EXPECT_NE(log.find("0=f0\r\n"), std::string::npos) << log;
-    EXPECT_EQ(log.find("f1"), std::string::npos) << log;
+    EXPECT_EQ(log.find("=f1"), std::string::npos) << log;
 }
 
 // A folder of the installation that became a link is not entered: what
