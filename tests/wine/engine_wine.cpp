@@ -1,7 +1,9 @@
 // Runs the extraction engine headless under Wine through the unrar library,
 // the same code as the installer's: engine_wine ARCHIVE DEST [MISSING STASHED]
 // With MISSING and STASHED the volume prompt is answered by moving STASHED
-// back to MISSING. Prints what the run showed and "N passed, M failed".
+// back to MISSING. "engine_wine --uninstall" then takes that installation
+// back, so the prefix keeps no record of it. Prints what the run showed and
+// "N passed, M failed".
 #include <windows.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -14,6 +16,7 @@
 #include "install/extract.h"
 #include "install/install_log.h"
 #include "install/store.h"
+#include "install/uninstall.h"
 #include "startup/unrar_binding.h"
 
 static const char *ConsoleVolumeFrom; // where the missing volume waits
@@ -62,8 +65,9 @@ static Host ConsoleHost(void)
 int main(int argc, char **argv)
 {
     char module[MAX_PATH], library[MAX_PATH], error[512];
-    if (argc < 3) {
-        fprintf(stderr, "usage: engine_wine ARCHIVE DEST [MISSING STASHED]\n");
+    int uninstall = argc == 2 && strcmp(argv[1], "--uninstall") == 0;
+    if (argc < 3 && !uninstall) {
+        fprintf(stderr, "usage: engine_wine ARCHIVE DEST [MISSING STASHED] | --uninstall\n");
         return 2;
     }
     if (argc >= 5) {
@@ -92,6 +96,17 @@ int main(int argc, char **argv)
     if (!ReserveEntryTables() || !GetCurrentDirectoryA(sizeof SourceDir, SourceDir) ||
         !PrepareStore())
         return 2;
+    if (uninstall) {
+        UninstallOutcome outcome = RunUninstall();
+        ReleaseEntryTables();
+        ReleaseExtractionLibrary();
+        if (outcome.Result != UNINSTALL_DONE) {
+            printf("not ok - the uninstall ended with %d: %s\n", (int)outcome.Result, outcome.Text);
+            return 1;
+        }
+        printf("ok - the installation was uninstalled\n");
+        return 0;
+    }
     InstallRequest request = {};
     if (!CopyText(request.ArchivePath, sizeof request.ArchivePath, argv[1]) ||
         !CopyText(request.Destination, sizeof request.Destination, argv[2]))
