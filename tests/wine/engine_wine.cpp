@@ -96,39 +96,38 @@ int main(int argc, char **argv)
     if (!ReserveEntryTables() || !GetCurrentDirectoryA(sizeof SourceDir, SourceDir) ||
         !PrepareStore())
         return 2;
+    int passed = 0, failed = 0;
     if (uninstall) {
         UninstallOutcome outcome = RunUninstall();
-        ReleaseEntryTables();
-        ReleaseExtractionLibrary();
-        if (outcome.Result != UNINSTALL_DONE) {
-            printf("not ok - the uninstall ended with %d: %s\n", (int)outcome.Result, outcome.Text);
-            return 1;
-        }
-        printf("ok - the installation was uninstalled\n");
-        return 0;
-    }
-    InstallRequest request = {};
-    if (!CopyText(request.ArchivePath, sizeof request.ArchivePath, argv[1]) ||
-        !CopyText(request.Destination, sizeof request.Destination, argv[2]))
-        return 2;
-
-    int passed = 0, failed = 0;
-    Host host = ConsoleHost();
-    InstallOutcome outcome = RunInstall(&host, &request);
-    if (outcome.Result == INSTALL_DONE) {
-        passed++;
-        printf("ok - the set was installed\n");
-    } else {
-        failed++;
-        printf("not ok - the run ended with %d: %s\n", (int)outcome.Result, outcome.Text);
-    }
-    if (ConsoleVolumeFrom) {
-        if (ConsolePrompts >= 1) {
+        if (outcome.Result == UNINSTALL_DONE) {
             passed++;
-            printf("ok - the volume prompt came\n");
+            printf("ok - the installation was uninstalled\n");
         } else {
             failed++;
-            printf("not ok - no volume prompt\n");
+            printf("not ok - the uninstall ended with %d: %s\n", (int)outcome.Result, outcome.Text);
+        }
+    } else {
+        InstallRequest request = {};
+        if (!CopyText(request.ArchivePath, sizeof request.ArchivePath, argv[1]) ||
+            !CopyText(request.Destination, sizeof request.Destination, argv[2]))
+            return 2;
+        Host host = ConsoleHost();
+        InstallOutcome outcome = RunInstall(&host, &request);
+        if (outcome.Result == INSTALL_DONE) {
+            passed++;
+            printf("ok - the set was installed\n");
+        } else {
+            failed++;
+            printf("not ok - the run ended with %d: %s\n", (int)outcome.Result, outcome.Text);
+        }
+        if (ConsoleVolumeFrom) {
+            if (ConsolePrompts >= 1) {
+                passed++;
+                printf("ok - the volume prompt came\n");
+            } else {
+                failed++;
+                printf("not ok - no volume prompt\n");
+            }
         }
     }
     ReleaseEntryTables();
