@@ -230,14 +230,14 @@ void WriteReleaseCopy(const char *text, size_t size)
         PlatformDeleteFile(temporary);
 }
 
-void DeleteReleaseCopy(const char *text, size_t size)
+void DeleteReleaseCopy(const char *path, const char *text, size_t size)
 {
     char *data;
     size_t length;
-    if (!ReleaseLogPath[0] || !PlatformReadWholeFile(ReleaseLogPath, &data, &length))
+    if (!path[0] || !PlatformReadWholeFile(path, &data, &length))
         return;
     if (length == size && memcmp(data, text, size) == 0)
-        PlatformDeleteFile(ReleaseLogPath);
+        PlatformDeleteFile(path);
     free(data);
 }
 

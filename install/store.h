@@ -50,8 +50,9 @@ int WriteRecord(const char *text, size_t size);
 // appearing under a temporary name can redirect the write. Failures are
 // not reported: the store holds the record.
 void WriteReleaseCopy(const char *text, size_t size);
-// Deletes the release's copy when it still holds exactly text.
-void DeleteReleaseCopy(const char *text, size_t size);
+// Deletes the release's copy at path (empty: none) when it still holds
+// exactly text.
+void DeleteReleaseCopy(const char *path, const char *text, size_t size);
 
 // At start-up, where the store has no record for this release: a log the
 // previous version trusted (in the release directory or its fallback

@@ -407,9 +407,9 @@ static void RemoveMadeFolders(const Profile *log, Leftovers *left)
 
 // The record as it is now: read once, and acted on from these bytes. A
 // missing record reads as empty.
-static void LoadRecord(Profile *log, char **data, size_t *size)
+static void LoadRecord(const char *path, Profile *log, char **data, size_t *size)
 {
-    if (!PlatformReadWholeFile(LogPath, data, size)) {
+    if (!PlatformReadWholeFile(path, data, size)) {
         *data = NULL;
         *size = 0;
     }
@@ -428,8 +428,8 @@ static size_t CopyLength(const char *data, size_t size)
     return size;
 }
 
-static UninstallOutcome RunLocked(const Profile *log, const char *baseDir, const char *data,
-                                  size_t size)
+static UninstallOutcome RunLocked(const UninstallRequest *request, const Profile *log,
+                                  const char *baseDir, const char *data, size_t size)
 {
     Leftovers left = {0, "", 1, 0, ""};
     UninstallOutcome outcome;
@@ -447,8 +447,8 @@ static UninstallOutcome RunLocked(const Profile *log, const char *baseDir, const
     }
     outcome.FilesKept = left.Kept;
     if (left.Failed == 0) {
-        PlatformDeleteFile(LogPath);
-        DeleteReleaseCopy(data, CopyLength(data, size));
+        PlatformDeleteFile(request->RecordPath);
+        DeleteReleaseCopy(request->ReleaseCopyPath, data, CopyLength(data, size));
         outcome.Result = UNINSTALL_DONE;
         if (left.Kept > 0)
             FormatText(outcome.Text, sizeof outcome.Text,
@@ -472,7 +472,14 @@ static UninstallOutcome RunLocked(const Profile *log, const char *baseDir, const
     return outcome;
 }
 
-UninstallOutcome RunUninstall(void)
+int MakeUninstallRequest(UninstallRequest *request)
+{
+    memset(request, 0, sizeof *request);
+    return LogPath[0] && CopyText(request->RecordPath, sizeof request->RecordPath, LogPath) &&
+           CopyText(request->ReleaseCopyPath, sizeof request->ReleaseCopyPath, ReleaseLogPath);
+}
+
+UninstallOutcome RunUninstall(const Host *host, const UninstallRequest *request)
 {
     Profile log;
     char baseDir[KVET_PATH_SIZE] = "";
@@ -481,7 +488,7 @@ UninstallOutcome RunUninstall(void)
     UninstallOutcome outcome;
     memset(&outcome, 0, sizeof outcome);
 
-    LoadRecord(&log, &data, &size);
+    LoadRecord(request->RecordPath, &log, &data, &size);
     const ProfileKey *base = ProfileFindKey(&log, LOG_SECTION_BASE_DIR, LOG_BASE_DIR_KEY);
     if (base) {
         size_t length;
@@ -506,7 +513,9 @@ UninstallOutcome RunUninstall(void)
                  held ? ANOTHER_RUN_MESSAGE
                       : "Nothing was uninstalled: the installer's store cannot be used");
     } else {
-        outcome = RunLocked(&log, baseDir, data, size);
+        host->SetWaitCursor(host->Window, 1);
+        outcome = RunLocked(request, &log, baseDir, data, size);
+        host->SetWaitCursor(host->Window, 0);
         UnlockRun(locks);
         if (outcome.Result == UNINSTALL_DONE)
             UnlistInstallation();

@@ -3,6 +3,19 @@
 #define KVET_UNINSTALL_H
 
 #include "common/state.h"
+#include "install/host.h"
+
+// What an uninstallation is asked to take back: the store's record of the
+// installation, and the person's copy of it in the release folder (empty
+// for none), which goes with it while it is unchanged.
+struct UninstallRequest {
+    char RecordPath[KVET_PATH_SIZE];
+    char ReleaseCopyPath[KVET_PATH_SIZE];
+};
+
+// The request for the release whose store folder start-up found.
+// Returns 1, or 0 when it has none.
+int MakeUninstallRequest(UninstallRequest *request);
 
 enum UninstallResult {
     UNINSTALL_DONE,        // everything recorded is gone, and the log with it
@@ -18,7 +31,7 @@ struct UninstallOutcome {
     char Text[KVET_STATUS_SIZE]; // what the status says of it
 };
 
-// Takes back what the store's record of this release says the
+// Takes back what the request's record says the
 // installation did, under its "BaseDir", holding the locks of the release
 // and of that folder: deletes each installed file while it is still as
 // written (a changed one is the user's now: kept, counted and named, and
@@ -35,6 +48,6 @@ struct UninstallOutcome {
 // relative paths, and every entry of a record without a destination, are
 // left alone; a record whose destination is a protected folder is not
 // acted on at all.
-UninstallOutcome RunUninstall(void);
+UninstallOutcome RunUninstall(const Host *host, const UninstallRequest *request);
 
 #endif

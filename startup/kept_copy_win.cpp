@@ -146,7 +146,10 @@ static int Remove(const CommandLine *options, const char *identity)
                    destination);
         if (!silent && MessageBoxA(NULL, text, CAPTION_NOTIFY, MB_OKCANCEL | MB_ICONQUESTION) != IDOK)
             return EXIT_FAILED;
-        UninstallOutcome outcome = RunUninstall();
+        UninstallRequest request;
+        MakeUninstallRequest(&request);
+        Host host = SilentHost();
+        UninstallOutcome outcome = RunUninstall(&host, &request);
         CopyText(text, sizeof text, outcome.Text);
         status = UninstallExitStatus(outcome.Result);
     }

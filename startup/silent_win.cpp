@@ -135,7 +135,10 @@ static int SilentUninstall(void)
         return EXIT_NO_LOG;
     }
     SilentLog("Installation record: %s", LogPath);
-    UninstallOutcome outcome = RunUninstall();
+    UninstallRequest request;
+    MakeUninstallRequest(&request);
+    Host host = SilentHost();
+    UninstallOutcome outcome = RunUninstall(&host, &request);
     SilentLog("%s", outcome.Text);
     return UninstallExitStatus(outcome.Result);
 }

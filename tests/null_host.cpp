@@ -14,3 +14,11 @@ Host NullHost(void)
                  NoProgress, NoCursor, CancelPrompt, NoCommand};
     return host;
 }
+
+UninstallOutcome NullUninstall(void)
+{
+    UninstallRequest request;
+    MakeUninstallRequest(&request);
+    Host host = NullHost();
+    return RunUninstall(&host, &request);
+}

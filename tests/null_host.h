@@ -6,7 +6,11 @@
 #define KVET_NULL_HOST_H
 
 #include "install/host.h"
+#include "install/uninstall.h"
 
 Host NullHost(void);
+
+// Uninstalls the release whose store folder is set up, through NullHost.
+UninstallOutcome NullUninstall(void);
 
 #endif

@@ -175,7 +175,10 @@ static BOOL InitMainWindow(HWND window, const MainWindowStart *start)
 // offered while a log remains.
 static void UninstallCommand(HWND window)
 {
-    UninstallOutcome outcome = RunUninstall();
+    UninstallRequest request;
+    MakeUninstallRequest(&request);
+    Host host = WindowHost(window);
+    UninstallOutcome outcome = RunUninstall(&host, &request);
     if (outcome.Result == UNINSTALL_BUSY) {
         WaitForOtherRun(window, "");
         return;

@@ -132,7 +132,7 @@ static int LogCycle(long count, const char *dir)
     double start = Now();
     WriteInstallLog(base);
     double written = Now();
-    RunUninstall();
+    NullUninstall();
     double removed = Now();
     printf("%.3f %.3f\n", written - start, removed - written);
     return 0;

@@ -14,6 +14,7 @@
 #include "install/install_log.h"
 #include "install/uninstall.h"
 #include "platform/platform.h"
+#include "tests/null_host.h"
 
 static char Sandbox[256];
 
@@ -77,7 +78,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     fclose(log);
     free(text);
 
-    RunUninstall();
+    NullUninstall();
     if (!Present("outside/keep") || !Present("keep") || !Present("outside"))
         __builtin_trap();
     return 0;

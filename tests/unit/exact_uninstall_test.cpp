@@ -21,6 +21,7 @@
 #include "tests/unit/host_recorder.h"
 #include "tests/unit/release_fixture.h"
 #include "tests/unit/test_support.h"
+#include "tests/null_host.h"
 
 namespace {
 
@@ -368,7 +369,7 @@ void ExactUninstall::RunCase(uint64_t seed)
         changedText += " " + file.first;
     SCOPED_TRACE("changed:" + (changedText.empty() ? std::string(" nothing") : changedText));
 
-    UninstallOutcome outcome = RunUninstall();
+    UninstallOutcome outcome = NullUninstall();
 
     // What was there is back; each changed file stays, with the original
     // of its place (and of each folder above it the set put where a file
@@ -410,7 +411,7 @@ void ExactUninstall::RunCase(uint64_t seed)
     }
 
     // Nothing is left to uninstall: another run touches nothing.
-    RunUninstall();
+    NullUninstall();
     for (auto &item : after)
         item.second.CheckTime = true;
     EXPECT_EQ(Differences(after, Take(top)), "") << "after a second Uninstall";
@@ -463,7 +464,7 @@ TEST_F(ExactUninstall, ARunStoppedInsideANewFolderIsUndone)
         EXPECT_EQ(Recorder.Boxes.size(), 1u);
         EXPECT_EQ(ReadFile(Destination + "/a"), "the installed a");
 
-        UninstallOutcome outcome = RunUninstall();
+        UninstallOutcome outcome = NullUninstall();
         EXPECT_EQ(outcome.Result, UNINSTALL_DONE) << outcome.Text;
         EXPECT_EQ(Differences(before, Take(top)), "");
     }
@@ -494,7 +495,7 @@ TEST_F(ExactUninstall, LinksPlantedAfterInstallationAreNotFollowed)
     ASSERT_EQ(symlink((outside + "/f").c_str(), (Destination + "/f").c_str()), 0);
     Snapshot outsideBefore = Take(outside);
 
-    UninstallOutcome outcome = RunUninstall();
+    UninstallOutcome outcome = NullUninstall();
     EXPECT_EQ(Differences(outsideBefore, Take(outside)), "");
     EXPECT_EQ(outcome.Result, UNINSTALL_LEFT_BEHIND) << outcome.Text;
     EXPECT_GE(outcome.ItemsLeft, 1);

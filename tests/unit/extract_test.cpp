@@ -26,6 +26,7 @@
 #include "tests/unit/host_recorder.h"
 #include "tests/unit/release_fixture.h"
 #include "tests/unit/test_support.h"
+#include "tests/null_host.h"
 
 namespace {
 
@@ -105,7 +106,7 @@ TEST_F(Extraction, GrowsPastTheInitialTables)
     EXPECT_EQ(ProfileFindSection(&log, "Files")->KeyCount, 2100u);
     EXPECT_EQ(ProfileFindSection(&log, "Dirs")->KeyCount, 301u);
     ProfileFree(&log);
-    RunUninstall();
+    NullUninstall();
     EXPECT_TRUE(ListTree(Destination).empty());
 }
 
@@ -178,7 +179,7 @@ TEST_F(Extraction, PartialLogAfterAFailureUninstallsWhatWasExtracted)
     ProfileGetString(&log, "Files", "1", "", value, sizeof value);
     EXPECT_STREQ(value, ""); // the failed entry is not recorded
     ProfileFree(&log);
-    RunUninstall();
+    NullUninstall();
     EXPECT_FALSE(Exists(Destination + "/b/second.txt"));
 }
 
@@ -584,7 +585,7 @@ TEST_F(Extraction, RecordsTheFoldersItsFilesLieIn)
     std::vector<std::string> dirs = Logged("Dirs");
     std::sort(dirs.begin(), dirs.end());
     EXPECT_EQ(dirs, (std::vector<std::string>{"sub", "sub/deep"}));
-    EXPECT_EQ(RunUninstall().Result, UNINSTALL_DONE);
+    EXPECT_EQ(NullUninstall().Result, UNINSTALL_DONE);
     EXPECT_EQ(ListTree(Destination), (std::vector<std::string>{"other/", "other/mine.txt"}));
 }
 
@@ -610,7 +611,7 @@ TEST_F(Extraction, NamesOutsideAsciiAreWrittenAndLoggedExactly)
     EXPECT_EQ(files, (std::vector<std::string>{"Ordner ß/naïve – 日本.txt", "Über.txt"}));
     EXPECT_EQ(Logged("Dirs"), std::vector<std::string>{"Ordner ß"});
     EXPECT_EQ(Logged("BaseDir"), std::vector<std::string>{Destination});
-    RunUninstall();
+    NullUninstall();
     EXPECT_TRUE(ListTree(Destination).empty());
 }
 

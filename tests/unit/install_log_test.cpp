@@ -17,6 +17,7 @@
 #include "tests/unit/host_recorder.h"
 #include "tests/unit/release_fixture.h"
 #include "tests/unit/test_support.h"
+#include "tests/null_host.h"
 
 namespace {
 
@@ -141,7 +142,7 @@ TEST_F(InstallLog, NamesTheReaderWouldChangeAreQuoted)
         WriteFile(Destination + "/" + name, "x");
     WriteFile(Destination + "/lead.txt", "keep");
     WriteFile(Destination + "/q", "keep");
-    RunUninstall();
+    NullUninstall();
     EXPECT_EQ(ListTree(Destination), (std::vector<std::string>{"lead.txt", "q"}));
 }
 
@@ -154,7 +155,7 @@ TEST_F(InstallLog, UninstallRemovesFilesDirsDeepestFirstAndTheLog)
     // Parents listed before children, which reverse order alone gets wrong.
     Record({"a/b/c/f", "a/g"}, {"a/b/c", "a/b", "a"});
     ASSERT_TRUE(WriteInstallLog(Destination.c_str()));
-    UninstallOutcome outcome = RunUninstall();
+    UninstallOutcome outcome = NullUninstall();
     EXPECT_EQ(outcome.Result, UNINSTALL_DONE);
     EXPECT_STREQ(outcome.Text, "Successfully Uninstalled!");
     EXPECT_EQ(ListTree(Destination), std::vector<std::string>{"keep"});
@@ -172,7 +173,7 @@ TEST_F(InstallLog, TamperedLogTouchesNothingOutsideTheDestination)
                       "[Dirs]\r\n0=../outside/empty\r\n1=" + outside + "/empty\r\n2=..\r\n"
                       "[BaseDir]\r\n0=" + Destination + "\r\n";
     WriteFile(LogPath, log);
-    RunUninstall();
+    NullUninstall();
     EXPECT_EQ(ReadFile(outside + "/victim"), "v");
     EXPECT_TRUE(Exists(outside + "/empty"));
     EXPECT_FALSE(Exists(Destination + "/inside"));
@@ -189,7 +190,7 @@ TEST_F(InstallLog, EmptyBaseDirRemovesOnlyTheLog)
     ASSERT_EQ(chdir(Release.c_str()), 0);
     WriteFile(Release + "/victim", "v");
     WriteFile(LogPath, "[Files]\r\n0=victim\r\n[BaseDir]\r\n0=\r\n");
-    RunUninstall();
+    NullUninstall();
     ASSERT_EQ(chdir(here), 0);
     EXPECT_TRUE(Exists(Release + "/victim"));
     EXPECT_FALSE(Exists(LogPath));
@@ -202,13 +203,13 @@ TEST_F(InstallLog, StopsAtTheFirstMissingOrEmptyKey)
     WriteFile(Destination + "/c", "");
     WriteFile(LogPath, "[Files]\r\n0=a\r\n1=\r\n2=b\r\n[Files]\r\n3=c\r\n[BaseDir]\r\n0=" +
                                  Destination + "\r\n");
-    RunUninstall();
+    NullUninstall();
     EXPECT_EQ(ListTree(Destination), (std::vector<std::string>{"b", "c"}));
 }
 
 TEST_F(InstallLog, MissingLogStillReportsUninstalled)
 {
-    UninstallOutcome outcome = RunUninstall();
+    UninstallOutcome outcome = NullUninstall();
     EXPECT_EQ(outcome.Result, UNINSTALL_DONE);
     EXPECT_STREQ(outcome.Text, "Successfully Uninstalled!");
 }
@@ -268,7 +269,7 @@ TEST_F(InstallLog, FailedItemsStayInTheLogForARetry)
     if (!locked.Locked)
         GTEST_SKIP() << "chattr +i does not work on the scratch filesystem";
 
-    UninstallOutcome outcome = RunUninstall();
+    UninstallOutcome outcome = NullUninstall();
     // Both files and the immutable folder itself failed; "user" is only kept.
     EXPECT_EQ(outcome.Result, UNINSTALL_LEFT_BEHIND);
     EXPECT_EQ(outcome.ItemsLeft, 3);
@@ -284,7 +285,7 @@ TEST_F(InstallLog, FailedItemsStayInTheLogForARetry)
 
     // The program holding the files has let go: the retry finishes the job.
     locked.Unlock();
-    EXPECT_EQ(RunUninstall().Result, UNINSTALL_DONE);
+    EXPECT_EQ(NullUninstall().Result, UNINSTALL_DONE);
     EXPECT_EQ(ListTree(Destination), (std::vector<std::string>{"user/", "user/mine.txt"}));
     EXPECT_FALSE(Exists(LogPath));
 }
@@ -301,7 +302,7 @@ TEST_F(InstallLog, LogThatCannotBeRewrittenStaysWhole)
     if (!locked.Locked)
         GTEST_SKIP() << "chattr +i does not work on the scratch filesystem";
 
-    UninstallOutcome outcome = RunUninstall();
+    UninstallOutcome outcome = NullUninstall();
     EXPECT_EQ(ReadFile(LogPath), log);
     EXPECT_FALSE(Exists(Destination + "/a"));
     EXPECT_EQ(outcome.Result, UNINSTALL_LEFT_BEHIND);
@@ -320,7 +321,7 @@ TEST_F(InstallLog, GoneFilesUsersFoldersAndReadOnlyFilesAreNoFailures)
     WriteFile(Destination + "/user/mine.txt", "the user's");
     Record({"ro/f.txt", "gone.txt"}, {"ro", "user"});
     ASSERT_TRUE(WriteInstallLog(Destination.c_str()));
-    EXPECT_EQ(RunUninstall().Result, UNINSTALL_DONE);
+    EXPECT_EQ(NullUninstall().Result, UNINSTALL_DONE);
     EXPECT_EQ(ListTree(Destination), (std::vector<std::string>{"user/", "user/mine.txt"}));
     EXPECT_FALSE(Exists(LogPath));
 }

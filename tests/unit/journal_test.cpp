@@ -28,6 +28,7 @@
 #include "tests/unit/host_recorder.h"
 #include "tests/unit/release_fixture.h"
 #include "tests/unit/test_support.h"
+#include "tests/null_host.h"
 
 namespace {
 
@@ -134,7 +135,7 @@ TEST_F(Journal, AKilledRunsEntriesBecomeTheRecordAtTheNextStart)
     // entry the library had not yet written counts as removed.
     ASSERT_EQ(PlatformRemoveFile((Destination + "/big").c_str()), REMOVAL_DONE);
     ASSERT_TRUE(FindInstallLog());
-    EXPECT_EQ(RunUninstall().Result, UNINSTALL_DONE);
+    EXPECT_EQ(NullUninstall().Result, UNINSTALL_DONE);
     EXPECT_FALSE(FindInstallLog());
     EXPECT_EQ(ListTree(Destination), (std::vector<std::string>{"f1"}));
 }
@@ -156,7 +157,7 @@ TEST_F(Journal, AKilledRunsMovedOriginalsAndMarksAreRecovered)
     WriteFile(JournalFile, atKill);
     ASSERT_EQ(RecoverJournals(), 1);
     WriteFile(Destination + "/sub/g", "changed");
-    UninstallOutcome outcome = RunUninstall();
+    UninstallOutcome outcome = NullUninstall();
     EXPECT_EQ(outcome.Result, UNINSTALL_DONE);
     EXPECT_EQ(outcome.FilesKept, 1);
     EXPECT_EQ(std::string(outcome.Text),

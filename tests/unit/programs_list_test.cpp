@@ -15,6 +15,7 @@
 #include "install/programs_list.h"
 #include "platform/platform.h"
 #include "tests/unit/release_fixture.h"
+#include "tests/null_host.h"
 
 namespace {
 
@@ -78,7 +79,7 @@ TEST_F(ProgramsList, AnInstallationIsListedWithEveryValueUntilUninstallRemovesIt
     EXPECT_EQ(ReadFile(Kept()), ReadFile("/proc/self/exe"));
 
     std::string folder = StoreFolder;
-    ASSERT_EQ(RunUninstall().Result, UNINSTALL_DONE);
+    ASSERT_EQ(NullUninstall().Result, UNINSTALL_DONE);
     EXPECT_FALSE(Listed());
     EXPECT_FALSE(Exists(folder));
 }
@@ -114,7 +115,7 @@ TEST_F(ProgramsList, WhatARunLeavesStaysListedUntilItIsGone)
     EXPECT_NE(Value(ENTRY_ESTIMATED_SIZE), "0");
 
     EXPECT_TRUE(Exists(Kept()));
-    ASSERT_EQ(RunUninstall().Result, UNINSTALL_DONE);
+    ASSERT_EQ(NullUninstall().Result, UNINSTALL_DONE);
     EXPECT_FALSE(Listed());
 }
 
@@ -152,7 +153,7 @@ TEST_F(ProgramsList, AMissingEntryOrKeptCopyIsWrittenAgainFromTheRecord)
     EXPECT_EQ(Value(ENTRY_ESTIMATED_SIZE), "72");
     EXPECT_TRUE(Exists(Kept()));
 
-    ASSERT_EQ(RunUninstall().Result, UNINSTALL_DONE);
+    ASSERT_EQ(NullUninstall().Result, UNINSTALL_DONE);
     EXPECT_FALSE(RelistInstallation());
     EXPECT_FALSE(Listed());
 }

@@ -16,6 +16,7 @@
 #include "tests/unit/host_recorder.h"
 #include "tests/unit/release_fixture.h"
 #include "tests/unit/test_support.h"
+#include "tests/null_host.h"
 
 namespace {
 
@@ -155,7 +156,7 @@ TEST_F(RunOutcome, ALinkInPlaceOfAnInstalledFolderIsNotEntered)
     ASSERT_EQ(symlink(outside.c_str(), (Destination + "/sub").c_str()), 0);
     ASSERT_EQ(unlink((Destination + "/lone").c_str()), 0);
     ASSERT_EQ(symlink((outside + "/a").c_str(), (Destination + "/lone").c_str()), 0);
-    UninstallOutcome outcome = RunUninstall();
+    UninstallOutcome outcome = NullUninstall();
     EXPECT_EQ(outcome.Result, UNINSTALL_LEFT_BEHIND);
     EXPECT_EQ(outcome.ItemsLeft, 3); // both files and the folder
     EXPECT_EQ(ListTree(outside), (std::vector<std::string>{"a", "b"}));
@@ -165,7 +166,7 @@ TEST_F(RunOutcome, ALinkInPlaceOfAnInstalledFolderIsNotEntered)
 
     ASSERT_EQ(unlink((Destination + "/sub").c_str()), 0);
     ASSERT_EQ(rename(kept.c_str(), (Destination + "/sub").c_str()), 0);
-    EXPECT_EQ(RunUninstall().Result, UNINSTALL_DONE);
+    EXPECT_EQ(NullUninstall().Result, UNINSTALL_DONE);
     EXPECT_EQ(ListTree(Destination), std::vector<std::string>{"top"});
 }
 
@@ -180,13 +181,13 @@ TEST_F(RunOutcome, TheFoldersTheRunMadeGoAndThoseThatWereThereStay)
     Destination = made + "/above/dest";
     ASSERT_EQ(Install("set.rar").Result, INSTALL_DONE);
     EXPECT_EQ(ReadFile(Destination + "/sub/deep/a"), "a");
-    EXPECT_EQ(RunUninstall().Result, UNINSTALL_DONE);
+    EXPECT_EQ(NullUninstall().Result, UNINSTALL_DONE);
     EXPECT_FALSE(Exists(made));
 
     Destination = Dir / "dest";
     MakeDirs(Destination + "/shared");
     ASSERT_EQ(Install("set.rar").Result, INSTALL_DONE);
-    EXPECT_EQ(RunUninstall().Result, UNINSTALL_DONE);
+    EXPECT_EQ(NullUninstall().Result, UNINSTALL_DONE);
     EXPECT_EQ(ListTree(Destination), std::vector<std::string>{"shared/"});
 }
 
@@ -219,7 +220,7 @@ TEST_F(ReadOnlyRelease, IsRecordedInTheStore)
     ASSERT_TRUE(FindInstallLog());
     EXPECT_EQ(std::string(LogPath).rfind(std::string(getenv("LOCALAPPDATA")) + "/KVET/installs/", 0),
               0u);
-    EXPECT_EQ(RunUninstall().Result, UNINSTALL_DONE);
+    EXPECT_EQ(NullUninstall().Result, UNINSTALL_DONE);
     EXPECT_TRUE(ListTree(Destination).empty());
 }
 

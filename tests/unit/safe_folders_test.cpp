@@ -19,6 +19,7 @@
 #include "tests/unit/host_recorder.h"
 #include "tests/unit/release_fixture.h"
 #include "tests/unit/test_support.h"
+#include "tests/null_host.h"
 
 namespace {
 
@@ -184,7 +185,7 @@ TEST_F(ProtectedBaseDir, IsRefusedWithNothingRemoved)
         ResetRecorder();
         InstallInto(row.Folder);
         std::string log = ReadFile(LogPath);
-        UninstallOutcome outcome = RunUninstall();
+        UninstallOutcome outcome = NullUninstall();
         EXPECT_EQ(outcome.Result, UNINSTALL_REFUSED);
         EXPECT_EQ(std::string(outcome.Text),
                   "Nothing was uninstalled: the log's folder " + row.Folder + " is " + row.Why);
@@ -196,7 +197,7 @@ TEST_F(ProtectedBaseDir, IsRefusedWithNothingRemoved)
     MakeDirs(Home + "/Game");
     InstallInto(Home + "/Game");
     WriteFile(Home + "/Game/notes.txt", "installed");
-    EXPECT_EQ(RunUninstall().Result, UNINSTALL_DONE);
+    EXPECT_EQ(NullUninstall().Result, UNINSTALL_DONE);
     EXPECT_FALSE(Exists(Home + "/Game/notes.txt"));
     EXPECT_TRUE(Exists(Home + "/notes.txt"));
 }

@@ -24,6 +24,7 @@
 #include "tests/unit/host_recorder.h"
 #include "tests/unit/release_fixture.h"
 #include "tests/unit/test_support.h"
+#include "tests/null_host.h"
 
 namespace {
 
@@ -95,7 +96,7 @@ TEST_F(Store, TheReleasesLogIsOnlyACopy)
     std::string forged = "[Files]\r\n0=victim\r\n[BaseDir]\r\n0=" + Destination + "\r\n";
     WriteFile(ReleaseLogPath, forged);
     ASSERT_TRUE(FindInstallLog());
-    EXPECT_EQ(RunUninstall().Result, UNINSTALL_DONE);
+    EXPECT_EQ(NullUninstall().Result, UNINSTALL_DONE);
     EXPECT_EQ(ListTree(Destination), std::vector<std::string>{"victim"});
     EXPECT_EQ(ReadFile(ReleaseLogPath), forged);
     EXPECT_FALSE(FindInstallLog());
@@ -105,7 +106,7 @@ TEST_F(Store, TheReleasesLogIsOnlyACopy)
     // Installed again in the same session, the store's folder made anew.
     ASSERT_EQ(unlink(ReleaseLogPath), 0);
     ASSERT_EQ(Install("set.rar").Result, INSTALL_DONE);
-    EXPECT_EQ(RunUninstall().Result, UNINSTALL_DONE);
+    EXPECT_EQ(NullUninstall().Result, UNINSTALL_DONE);
     EXPECT_FALSE(Exists(ReleaseLogPath));
 }
 
@@ -123,7 +124,7 @@ TEST_F(Store, APlantedLinkCannotRedirectTheCopy)
     ASSERT_EQ(lstat(ReleaseLogPath, &info), 0);
     EXPECT_TRUE(S_ISREG(info.st_mode));
 
-    ASSERT_EQ(RunUninstall().Result, UNINSTALL_DONE);
+    ASSERT_EQ(NullUninstall().Result, UNINSTALL_DONE);
     MakeDirs(ReleaseLogPath);
     UseRelease(Release);
     EXPECT_EQ(Install("set.rar").Result, INSTALL_DONE);
@@ -160,10 +161,10 @@ TEST_F(Store, ARunHeldByAnotherDoesNothing)
 
     other = LockRun("", &held);
     ASSERT_TRUE(other);
-    EXPECT_EQ(RunUninstall().Result, UNINSTALL_BUSY);
+    EXPECT_EQ(NullUninstall().Result, UNINSTALL_BUSY);
     EXPECT_TRUE(Exists(Destination + "/a.txt"));
     UnlockRun(other);
-    EXPECT_EQ(RunUninstall().Result, UNINSTALL_DONE);
+    EXPECT_EQ(NullUninstall().Result, UNINSTALL_DONE);
 }
 
 // A run that cannot make its journal extracts nothing; a journal that
@@ -203,7 +204,7 @@ TEST_F(Store, NoJournalNoInstallation)
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
     RecoverJournals();
     ASSERT_TRUE(FindInstallLog());
-    EXPECT_EQ(RunUninstall().Result, UNINSTALL_DONE);
+    EXPECT_EQ(NullUninstall().Result, UNINSTALL_DONE);
     EXPECT_TRUE(ListTree(Destination).empty());
 }
 
@@ -218,7 +219,7 @@ TEST_F(Store, APreviousVersionsLogIsTakenOverOnce)
     EXPECT_FALSE(FindInstallLog());
     ASSERT_TRUE(AdoptPreviousLog());
     EXPECT_EQ(ReadFile(LogPath), log);
-    EXPECT_EQ(RunUninstall().Result, UNINSTALL_DONE);
+    EXPECT_EQ(NullUninstall().Result, UNINSTALL_DONE);
     EXPECT_FALSE(Exists(Destination + "/old.txt"));
     UseRelease(Release);
     EXPECT_FALSE(AdoptPreviousLog());

@@ -98,7 +98,11 @@ int main(int argc, char **argv)
         return 2;
     int passed = 0, failed = 0;
     if (uninstall) {
-        UninstallOutcome outcome = RunUninstall();
+        UninstallRequest request;
+        Host host = ConsoleHost();
+        if (!MakeUninstallRequest(&request))
+            return 2;
+        UninstallOutcome outcome = RunUninstall(&host, &request);
         if (outcome.Result == UNINSTALL_DONE) {
             passed++;
             printf("ok - the installation was uninstalled\n");
