@@ -24,6 +24,24 @@ static constexpr int KeysInOrder(int row)
 }
 static_assert(KeysInOrder(0), "SettingsTextKeys out of step with SettingsTextKey");
 
+constexpr RecordPartInfo RecordParts[RECORD_PART_COUNT] = {
+    {RECORD_FILES, "Files", RECORD_NUMBERED, NULL, "File=", RECORD_ENTRY_NAME, 1, 0},
+    {RECORD_DIRS, "Dirs", RECORD_NUMBERED, NULL, "Dir=", RECORD_ENTRY_NAME, 1, 0},
+    {RECORD_BASE_DIR, "BaseDir", RECORD_ONE_KEY, "0", "BaseDir=", RECORD_FULL_PATH, 1, 1},
+    {RECORD_RELEASE_FOLDER, "Release", RECORD_ONE_KEY, "Folder", NULL, RECORD_FULL_PATH, 0, 1},
+    {RECORD_RELEASE_NAME, "Release", RECORD_ONE_KEY, "Name", NULL, RECORD_TEXT, 0, 1},
+    {RECORD_MARKS, "Marks", RECORD_BY_NUMBER, NULL, "Mark=", RECORD_FILE_MARK, 0, 0},
+    {RECORD_ASIDE_FOLDER, "Replaced", RECORD_ONE_KEY, "Folder", "Aside=", RECORD_ENTRY_NAME, 0, 0},
+    {RECORD_MOVED, "Replaced", RECORD_BY_NUMBER, NULL, "Moved=", RECORD_NUMBERED_NAME, 0, 0},
+    {RECORD_MADE, "Made", RECORD_NUMBERED, NULL, "Made=", RECORD_FULL_PATH, 0, 0},
+};
+
+static constexpr int PartsInOrder(int row)
+{
+    return row == RECORD_PART_COUNT || (RecordParts[row].Id == row && PartsInOrder(row + 1));
+}
+static_assert(PartsInOrder(0), "RecordParts out of step with RecordPart");
+
 size_t UnscrambleValue(unsigned char shift, char *buffer, size_t size)
 {
     size_t length = strnlen(buffer, size);

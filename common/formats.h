@@ -42,47 +42,66 @@
 #define OLD_FALLBACK_LOG_FOLDER "logs"
 #define OLD_FALLBACK_LOG_EXTENSION ".log"
 
-// Install.log: a profile file of three sections, each of keys "0", "1",
-// ...: the files extracted, the folders (the one extracted last first),
-// and key "0" of BaseDir, the destination they lie under.
-#define LOG_SECTION_FILES "Files"
-#define LOG_SECTION_DIRS "Dirs"
-#define LOG_SECTION_BASE_DIR "BaseDir"
-#define LOG_BASE_DIR_KEY "0"
-// The store's record adds the release it came from.
-#define LOG_SECTION_RELEASE "Release"
-#define LOG_RELEASE_FOLDER_KEY "Folder"
-#define LOG_RELEASE_NAME_KEY "Name"
-// And after it what puts the destination back as it was: the mark of each
-// file as written ("SIZE TIME" in hex, under the file's key of Files), the
-// originals moved out of the way (key Folder: the aside folder in the
-// destination; each number there: the name it came from), and the folders
-// at or above the destination that the run made, outermost first.
-#define LOG_SECTION_MARKS "Marks"
-#define LOG_SECTION_REPLACED "Replaced"
-#define LOG_REPLACED_FOLDER_KEY "Folder"
-#define LOG_SECTION_MADE "Made"
+// The installation record, described once: the parts of Install.log (a
+// profile file) and of the journal of a run in progress, in the order the
+// log holds them. Each part is kept in a section of the log, either as one
+// key's value or as numbered keys "0", "1", ...; the journal names it on a
+// line "TAG" VALUE before the run acts on it (lines end in CR LF; the first
+// is the run's id in hex, the second the destination). The log writer, the
+// journal's recovery and Uninstall's reader walk this table: a new part of
+// the record is a row here and the code that fills and uses it.
+enum RecordPart {
+    RECORD_FILES,          // "Files": each file extracted, the last first
+    RECORD_DIRS,           // "Dirs": each folder made, the one made last first
+    RECORD_BASE_DIR,       // "BaseDir", key "0": the destination the names lie under
+    // The store's record adds the release it came from, and what puts the
+    // destination back as it was; the person's copy ends before them.
+    RECORD_RELEASE_FOLDER, // "Release", key "Folder": the release directory
+    RECORD_RELEASE_NAME,   // "Release", key "Name": the release's name
+    RECORD_MARKS,          // "Marks": each file's mark, under the file's key of Files
+    RECORD_ASIDE_FOLDER,   // "Replaced", key "Folder": the aside folder in the destination
+    RECORD_MOVED,          // "Replaced": each original moved there, under its number
+    RECORD_MADE,           // "Made": the folders at or above the destination made, outermost first
+    RECORD_PART_COUNT
+};
+
+// How a part's values are keyed in its section.
+enum RecordKeys {
+    RECORD_ONE_KEY,   // the one value of Key
+    RECORD_NUMBERED,  // "0", "1", ... up to the first number missing or empty
+    RECORD_BY_NUMBER, // each under a number that names something else (a file, an aside slot)
+};
+
+// What a value holds.
+enum RecordValue {
+    RECORD_ENTRY_NAME, // a plain relative path under the destination
+    RECORD_FULL_PATH,  // a full path
+    RECORD_TEXT,       // any text of one line
+    RECORD_FILE_MARK,  // "SIZE TIME" in lower-case hex
+    RECORD_NUMBERED_NAME, // in the journal "NUMBER:NAME", in the log NUMBER=NAME
+};
+
+struct RecordPartInfo {
+    RecordPart Id; // the row's own index, checked by the compiler
+    const char *Section;
+    RecordKeys Keys;
+    const char *Key;        // for RECORD_ONE_KEY
+    const char *JournalTag; // NULL: not in the journal
+    RecordValue Holds;
+    int InReleaseCopy; // part of the person's copy in the release directory
+    int Always;        // written, with its section, whatever the record holds
+};
+
+extern const RecordPartInfo RecordParts[RECORD_PART_COUNT];
+
+// The journal's second line, the destination, carries the tag of BaseDir.
+#define JOURNAL_ID_BYTES 16
+
 // The aside folder's name: the prefix and 8 hex digits. An original that
 // cannot go back because the user's file stands in its place goes beside
 // it with the suffix (and "-2", "-3", ... when that name is taken).
 #define ASIDE_FOLDER_PREFIX "KVET-replaced-"
 #define ORIGINAL_SUFFIX ".kvet-original"
-
-// The journal of a run in progress, in the release's folder of the store.
-// Lines end in CR LF. The first is the run's id in hex, the second the
-// destination; then, each before the run acts on it, the folders it makes
-// at or above the destination (Made=, full paths), its aside folder
-// (Aside=), each original it moves there (Moved=NUMBER:NAME), each folder
-// it makes (Dir=) and each file it writes (File=), the file's mark once
-// written (Mark=SIZE TIME in hex, of the file named last).
-#define JOURNAL_ID_BYTES 16
-#define JOURNAL_DESTINATION_TAG "BaseDir="
-#define JOURNAL_FILE_TAG "File="
-#define JOURNAL_DIR_TAG "Dir="
-#define JOURNAL_MARK_TAG "Mark="
-#define JOURNAL_MOVED_TAG "Moved="
-#define JOURNAL_ASIDE_TAG "Aside="
-#define JOURNAL_MADE_TAG "Made="
 
 // The current user's list of installed programs: one entry per
 // installation, a subkey of this key under HKEY_CURRENT_USER named by the

@@ -115,31 +115,30 @@ const char *EntryNameProblemIn(const char *name, LeadByteTest isLeadByte)
     return PathProblem(name, isLeadByte, &last);
 }
 
-// The folder of the last name that passed, up to its last separator:
-// names come folder by folder, and the folder of the next one passes again
-// without its components being looked at. The answer depends on the bytes
-// alone: the code page is the process's.
-static char PassedFolder[KVET_PATH_SIZE];
-static size_t PassedFolderLength; // 0: none
-
 const char *EntryNameProblem(const char *name)
+{
+    return EntryNameProblemIn(name, PlatformIsLeadByte);
+}
+
+// The answer depends on the bytes alone: the code page is the process's.
+const char *NextEntryNameProblem(PassedFolder *passed, const char *name)
 {
     // The walk of name reaches a separator at the folder's length just as
     // the walk of the name that passed did: the bytes before it are the
     // same. What follows is looked at as a path of its own, unless it is
     // empty or starts with a separator, which only the whole name's walk
     // names rightly.
-    size_t skip = PassedFolderLength;
-    if (!skip || strncmp(name, PassedFolder, skip) != 0 || !IsPathSeparator(name[skip]) ||
+    size_t skip = passed->Length;
+    if (!skip || strncmp(name, passed->Name, skip) != 0 || !IsPathSeparator(name[skip]) ||
         !name[skip + 1] || IsPathSeparator(name[skip + 1]))
         skip = 0;
     else
         skip++;
     const char *last;
     const char *problem = PathProblem(name + skip, PlatformIsLeadByte, &last);
-    if (!problem && last && (size_t)(last - name) < sizeof PassedFolder) {
-        PassedFolderLength = (size_t)(last - name);
-        memcpy(PassedFolder, name, PassedFolderLength);
+    if (!problem && last && (size_t)(last - name) < sizeof passed->Name) {
+        passed->Length = (size_t)(last - name);
+        memcpy(passed->Name, name, passed->Length);
     }
     return problem;
 }

@@ -6,6 +6,7 @@
 #include <stddef.h>
 
 #include "common/text.h"
+#include "platform/platform.h"
 
 // Why Windows would not give a file or folder exactly this name: NULL when
 // it would, otherwise a short reason (control or forbidden characters, a
@@ -21,5 +22,16 @@ const char *ComponentNameProblem(const char *name, size_t length, LeadByteTest i
 const char *EntryNameProblem(const char *name);
 // The same for names in the code page isLeadByte describes.
 const char *EntryNameProblemIn(const char *name, LeadByteTest isLeadByte);
+
+// The folder of the last name that passed, up to its last separator:
+// names come folder by folder, and the folder of the next one passes again
+// without its components being looked at. Zero: none yet.
+struct PassedFolder {
+    char Name[KVET_PATH_SIZE];
+    size_t Length;
+};
+// EntryNameProblem for names that come one after another, as a set's or a
+// record's do: the answer is the same, the walk shorter.
+const char *NextEntryNameProblem(PassedFolder *passed, const char *name);
 
 #endif

@@ -20,33 +20,25 @@ struct FoldedSlot {
 };
 #define PATH_EXISTED 0x100u
 #define PATH_KIND_BITS 0xffu
-static unsigned char *FoldedBytes;
-static size_t FoldedUsed, FoldedRoom;
-static FoldedSlot *FoldedSlots;
-static size_t SlotCount, PathCount;
-// The slot the last note found or filled, for the mark of a folder that
-// was there before the run; valid until the next note.
-static FoldedSlot *LastNoted;
 
 // Doubles the table (1024 slots at first) and places every path again.
-static int GrowSlots(void)
+static int GrowSlots(EntryPathSet *set)
 {
-    size_t count = SlotCount ? SlotCount * 2 : 1024;
+    size_t count = set->SlotCount ? set->SlotCount * 2 : 1024;
     FoldedSlot *slots = (FoldedSlot *)calloc(count, sizeof *slots);
     if (!slots)
         return 0;
-    PlatformPrefault(slots, count * sizeof *slots);
-    for (size_t i = 0; i < SlotCount; i++) {
-        if (!FoldedSlots[i].Start)
+    for (size_t i = 0; i < set->SlotCount; i++) {
+        if (!set->Slots[i].Start)
             continue;
-        size_t slot = FoldedSlots[i].Hash & (count - 1);
+        size_t slot = set->Slots[i].Hash & (count - 1);
         while (slots[slot].Start)
             slot = (slot + 1) & (count - 1);
-        slots[slot] = FoldedSlots[i];
+        slots[slot] = set->Slots[i];
     }
-    free(FoldedSlots);
-    FoldedSlots = slots;
-    SlotCount = count;
+    free(set->Slots);
+    set->Slots = slots;
+    set->SlotCount = count;
     return 1;
 }
 
@@ -54,9 +46,9 @@ static int GrowSlots(void)
 // seven bits a byte, low bits first, the high bit marking that more follow:
 // one byte for ASCII, no zero byte, and equal bytes only for equal paths.
 // Returns the hash of the bytes; *size is their number.
-static uint32_t AppendFolded(const wchar_t *name, size_t length, size_t *size)
+static uint32_t AppendFolded(EntryPathSet *set, const wchar_t *name, size_t length, size_t *size)
 {
-    unsigned char *start = FoldedBytes + FoldedUsed, *out = start;
+    unsigned char *start = set->Bytes + set->Used, *out = start;
     uint32_t hash = 2166136261u;
     wchar_t folded[64];
     for (size_t done = 0; done < length;) {
@@ -89,75 +81,72 @@ static int MayNoteAgain(uint32_t earlier, EntryPathKind again)
     return earlier == PATH_OF_PARENT || again == PATH_OF_PARENT;
 }
 
-EntryPathNote NoteEntryPath(const wchar_t *name, EntryPathKind kind)
+EntryPathNote NoteEntryPath(EntryPathSet *set, const wchar_t *name, EntryPathKind kind)
 {
     size_t length = wcslen(name);
-    LastNoted = NULL;
+    set->LastNoted = NULL;
     // Room for five bytes a character (32 bits in sevens). A pool past a
     // gigabyte counts as no memory: its size never wraps, even in 32 bits,
     // and every start fits a slot.
     const size_t poolLimit = (size_t)1 << 30;
-    if (length >= poolLimit / 5 || 5 * length + 1 > poolLimit - FoldedUsed)
+    if (length >= poolLimit / 5 || 5 * length + 1 > poolLimit - set->Used)
         return ENTRY_PATH_NO_MEMORY;
     size_t most = 5 * length + 1;
-    if (FoldedRoom - FoldedUsed < most) {
-        size_t room = FoldedRoom ? FoldedRoom : 16384;
-        while (room - FoldedUsed < most)
+    if (set->Room - set->Used < most) {
+        size_t room = set->Room ? set->Room : 16384;
+        while (room - set->Used < most)
             room *= 2;
-        unsigned char *grown = (unsigned char *)PlatformGrowMemory(FoldedBytes, FoldedRoom, room);
+        unsigned char *grown = (unsigned char *)PlatformGrowMemory(set->Bytes, set->Room, room);
         if (!grown)
             return ENTRY_PATH_NO_MEMORY;
-        FoldedBytes = grown;
-        FoldedRoom = room;
+        set->Bytes = grown;
+        set->Room = room;
     }
-    if ((PathCount + 1) * 4 > SlotCount * 3 && !GrowSlots())
+    if ((set->PathCount + 1) * 4 > set->SlotCount * 3 && !GrowSlots(set))
         return ENTRY_PATH_NO_MEMORY;
 
     // Appended first, kept only when it is new.
     size_t size;
-    uint32_t hash = AppendFolded(name, length, &size);
-    const unsigned char *folded = FoldedBytes + FoldedUsed;
-    size_t slot = hash & (SlotCount - 1);
-    for (; FoldedSlots[slot].Start; slot = (slot + 1) & (SlotCount - 1)) {
-        if (FoldedSlots[slot].Hash == hash &&
-            strcmp((const char *)FoldedBytes + FoldedSlots[slot].Start - 1,
+    uint32_t hash = AppendFolded(set, name, length, &size);
+    const unsigned char *folded = set->Bytes + set->Used;
+    size_t mask = set->SlotCount - 1, slot = hash & mask;
+    for (; set->Slots[slot].Start; slot = (slot + 1) & mask) {
+        if (set->Slots[slot].Hash == hash &&
+            strcmp((const char *)set->Bytes + set->Slots[slot].Start - 1,
                    (const char *)folded) == 0) {
-            FoldedSlot *found = &FoldedSlots[slot];
+            FoldedSlot *found = &set->Slots[slot];
             if (!MayNoteAgain(found->Kind & PATH_KIND_BITS, kind))
                 return ENTRY_PATH_TWIN;
             // The archive's own entry of the folder: a second one is a twin.
             if (kind == PATH_OF_FOLDER)
                 found->Kind = PATH_OF_FOLDER | (found->Kind & PATH_EXISTED);
-            LastNoted = found;
+            set->LastNoted = found;
             return ENTRY_PATH_KNOWN_FOLDER;
         }
     }
-    FoldedSlots[slot].Hash = hash;
-    FoldedSlots[slot].Start = (uint32_t)FoldedUsed + 1;
-    FoldedSlots[slot].Kind = (uint32_t)kind;
-    FoldedUsed += size + 1;
-    PathCount++;
-    LastNoted = &FoldedSlots[slot];
+    set->Slots[slot].Hash = hash;
+    set->Slots[slot].Start = (uint32_t)set->Used + 1;
+    set->Slots[slot].Kind = (uint32_t)kind;
+    set->Used += size + 1;
+    set->PathCount++;
+    set->LastNoted = &set->Slots[slot];
     return ENTRY_PATH_NEW;
 }
 
-void MarkPathExisted(void)
+void MarkPathExisted(EntryPathSet *set)
 {
-    if (LastNoted)
-        LastNoted->Kind |= PATH_EXISTED;
+    if (set->LastNoted)
+        set->LastNoted->Kind |= PATH_EXISTED;
 }
 
-int PathExisted(void)
+int PathExisted(const EntryPathSet *set)
 {
-    return LastNoted && (LastNoted->Kind & PATH_EXISTED) != 0;
+    return set->LastNoted && (set->LastNoted->Kind & PATH_EXISTED) != 0;
 }
 
-void ForgetEntryPaths(void)
+void ForgetEntryPaths(EntryPathSet *set)
 {
-    free(FoldedBytes);
-    free(FoldedSlots);
-    FoldedBytes = NULL;
-    FoldedSlots = NULL;
-    LastNoted = NULL;
-    FoldedUsed = FoldedRoom = SlotCount = PathCount = 0;
+    free(set->Bytes);
+    free(set->Slots);
+    memset(set, 0, sizeof *set);
 }

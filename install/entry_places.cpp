@@ -13,19 +13,6 @@
 #include "platform/places.h"
 #include "platform/platform.h"
 
-// The run's destination, and whether it was there before the run: a
-// destination the run made holds nothing in the way.
-static char Destination[KVET_TEXT_SIZE];
-static size_t DestinationLength;
-static int DestinationExisted;
-// The folder of the entry readied last, and whether it was there before:
-// the entries of one folder come together.
-static char LastParent[KVET_PATH_SIZE];
-static int LastParentExisted;
-// The next number in the aside folder: never used twice, even for a move
-// that failed.
-static long NextAside;
-
 // dir, the separator and name into path; by hand, as it runs per entry.
 static int JoinFast(char *path, size_t size, const char *dir, size_t dirLength, const char *name)
 {
@@ -40,10 +27,11 @@ static int JoinFast(char *path, size_t size, const char *dir, size_t dirLength, 
 
 // The aside folder, made at the first original that has to go there. Its
 // name is kept from the set's entries like one of theirs.
-static PlaceResult MakeAsideFolder(char *text, size_t size)
+static PlaceResult MakeAsideFolder(EntryPlaces *places, char *text, size_t size)
 {
     char path[KVET_PATH_SIZE + KVET_TEXT_SIZE];
-    for (int tries = 0; tries < 8 && !AsideFolder[0]; tries++) {
+    char *aside = places->Record->AsideFolder;
+    for (int tries = 0; tries < 8 && !aside[0]; tries++) {
         unsigned char id[4];
         char name[sizeof ASIDE_FOLDER_PREFIX + 8], hex[9];
         wchar_t wide[sizeof name];
@@ -52,19 +40,19 @@ static PlaceResult MakeAsideFolder(char *text, size_t size)
         FormatHex(id, sizeof id, hex);
         if (!FormatText(name, sizeof name, "%s%s", ASIDE_FOLDER_PREFIX, hex) ||
             !PlatformAnsiToWide(name, wide, sizeof wide / sizeof *wide) ||
-            NoteEntryPath(wide, PATH_OF_FILE) != ENTRY_PATH_NEW)
+            NoteEntryPath(places->Paths, wide, PATH_OF_FILE) != ENTRY_PATH_NEW)
             continue;
-        if (!JournalLine(JOURNAL_ASIDE_TAG, name))
+        if (!JournalPart(places->Journal, RECORD_ASIDE_FOLDER, name))
             return PLACE_NOT_JOURNALED;
-        if (JoinFast(path, sizeof path, Destination, DestinationLength, name) &&
+        if (JoinFast(path, sizeof path, places->Destination, places->DestinationLength, name) &&
             PlatformMakeFolder(path)) {
             PlatformHideFolder(path);
-            CopyText(AsideFolder, sizeof AsideFolder, name);
+            CopyText(aside, sizeof places->Record->AsideFolder, name);
         }
     }
-    if (!AsideFolder[0]) {
+    if (!aside[0]) {
         FormatText(text, size, "No folder for the files the set replaces could be made in %s",
-                   Destination);
+                   places->Destination);
         return PLACE_BLOCKED;
     }
     return PLACE_READY;
@@ -73,27 +61,29 @@ static PlaceResult MakeAsideFolder(char *text, size_t size)
 // Moves what is at path (the entry name's place) into the aside folder,
 // recorded first: a run killed in between leaves a record of a move that
 // did not happen, which Uninstall passes over.
-static PlaceResult MoveAside(const char *name, const char *path, char *text, size_t size)
+static PlaceResult MoveAside(EntryPlaces *places, const char *name, const char *path, char *text,
+                             size_t size)
 {
-    if (!AsideFolder[0]) {
-        PlaceResult made = MakeAsideFolder(text, size);
+    InstallRecord *record = places->Record;
+    if (!record->AsideFolder[0]) {
+        PlaceResult made = MakeAsideFolder(places, text, size);
         if (made != PLACE_READY)
             return made;
     }
     char value[KVET_PATH_SIZE + 24], aside[2 * KVET_PATH_SIZE + 32];
-    long number = NextAside++;
+    long number = places->NextAside++;
     if (!FormatText(value, sizeof value, "%ld:%s", number, name) ||
-        !FormatText(aside, sizeof aside, "%s%c%s%c%ld", Destination, PATH_SEPARATOR, AsideFolder,
-                    PATH_SEPARATOR, number)) {
+        !FormatText(aside, sizeof aside, "%s%c%s%c%ld", places->Destination, PATH_SEPARATOR,
+                    record->AsideFolder, PATH_SEPARATOR, number)) {
         FormatText(text, size, "The path of %s is too long to move it aside", path);
         return PLACE_BLOCKED;
     }
-    if (!JournalLine(JOURNAL_MOVED_TAG, value))
+    if (!JournalPart(places->Journal, RECORD_MOVED, value))
         return PLACE_NOT_JOURNALED;
-    if (!AddMoved(number, name))
+    if (!AddMoved(record, number, name))
         return PLACE_NO_MEMORY;
     if (!PlatformMovePlace(path, aside)) {
-        MovedCount--;
+        record->MovedCount--;
         FormatText(text, size,
                    "%s is in the way and could not be moved aside: it was left as it was", path);
         return PLACE_BLOCKED;
@@ -103,17 +93,18 @@ static PlaceResult MoveAside(const char *name, const char *path, char *text, siz
 
 // A folder the run makes: named in the journal and recorded before the
 // library makes it.
-static PlaceResult RecordMade(const char *name)
+static PlaceResult RecordMade(EntryPlaces *places, const char *name)
 {
-    if (!JournalEntry(name, 1))
+    if (!JournalEntry(places->Journal, name, 1))
         return PLACE_NOT_JOURNALED;
-    return AddEntry(&DirTable, &DirCount, name) ? PLACE_READY : PLACE_NO_MEMORY;
+    InstallRecord *record = places->Record;
+    return AddEntry(&record->Dirs, &record->DirCount, name) ? PLACE_READY : PLACE_NO_MEMORY;
 }
 
 // The place of a folder (name, at path) in a folder that was there before
 // (parentExisted) or not. *existed tells whether it was there before too.
-static PlaceResult ReadyFolder(const char *name, const char *path, int parentExisted, int *existed,
-                               char *text, size_t size)
+static PlaceResult ReadyFolder(EntryPlaces *places, const char *name, const char *path,
+                               int parentExisted, int *existed, char *text, size_t size)
 {
     PlaceMark mark;
     *existed = 0;
@@ -126,29 +117,32 @@ static PlaceResult ReadyFolder(const char *name, const char *path, int parentExi
             return PLACE_BLOCKED;
         }
         default: { // a file or a link where the set has a folder
-            PlaceResult moved = MoveAside(name, path, text, size);
+            PlaceResult moved = MoveAside(places, name, path, text, size);
             if (moved != PLACE_READY)
                 return moved;
         }
         }
     }
-    return RecordMade(name);
+    return RecordMade(places, name);
 }
 
-PlaceResult StartPlaces(const char *destination, char *text, size_t size)
+PlaceResult StartPlaces(EntryPlaces *places, InstallRecord *record, EntryPathSet *paths,
+                        RunJournal *journal, const char *destination, char *text, size_t size)
 {
     char path[KVET_TEXT_SIZE];
     size_t separators[KVET_TEXT_SIZE];
     size_t count = 0, length = strlen(destination);
     PlaceMark mark;
-    LastParent[0] = 0;
-    NextAside = 0;
-    DestinationExisted = 1;
-    if (!CopyText(Destination, sizeof Destination, destination)) {
+    memset(places, 0, sizeof *places);
+    places->Record = record;
+    places->Paths = paths;
+    places->Journal = journal;
+    places->DestinationExisted = 1;
+    if (!CopyText(places->Destination, sizeof places->Destination, destination)) {
         FormatText(text, size, "The destination path is too long: %s", destination);
         return PLACE_BLOCKED;
     }
-    DestinationLength = length;
+    places->DestinationLength = length;
     for (const char *at = destination; *at; at = NextCharacter(at, PlatformIsLeadByte)) {
         if (IsPathSeparator(*at))
             separators[count++] = (size_t)(at - destination);
@@ -173,15 +167,15 @@ PlaceResult StartPlaces(const char *destination, char *text, size_t size)
     }
     if (missingFrom > count)
         return PLACE_READY;
-    DestinationExisted = 0;
-    LastParentExisted = 0;
+    places->DestinationExisted = 0;
+    places->LastParentExisted = 0;
     for (size_t i = missingFrom; i <= count; i++) {
         size_t end = i == count ? length : separators[i];
         memcpy(path, destination, end);
         path[end] = 0;
-        if (!JournalLine(JOURNAL_MADE_TAG, path))
+        if (!JournalPart(journal, RECORD_MADE, path))
             return PLACE_NOT_JOURNALED;
-        if (!AddEntry(&MadeTable, &MadeCount, path))
+        if (!AddEntry(&record->Made, &record->MadeCount, path))
             return PLACE_NO_MEMORY;
         if (!PlatformMakeFolder(path) && PlatformExamine(path, &mark) != PLACE_FOLDER) {
             FormatText(text, size, "The folder %s could not be made", path);
@@ -193,12 +187,12 @@ PlaceResult StartPlaces(const char *destination, char *text, size_t size)
 
 // The folders an entry lies in, outermost first. *existed tells whether
 // the innermost was there before the run.
-static PlaceResult ReadyParents(const char *name, size_t parentLength, int *existed, char *text,
-                                size_t size)
+static PlaceResult ReadyParents(EntryPlaces *places, const char *name, size_t parentLength,
+                                int *existed, char *text, size_t size)
 {
     char folder[KVET_PATH_SIZE], path[ENTRY_PLACE_PATH_SIZE];
     wchar_t wide[KVET_PATH_SIZE];
-    int parentExisted = DestinationExisted;
+    int parentExisted = places->DestinationExisted;
     for (const char *at = name; (size_t)(at - name) <= parentLength;
          at = NextCharacter(at, PlatformIsLeadByte)) {
         if ((size_t)(at - name) < parentLength && !IsPathSeparator(*at))
@@ -208,27 +202,28 @@ static PlaceResult ReadyParents(const char *name, size_t parentLength, int *exis
         folder[length] = 0;
         if (!PlatformAnsiToWide(folder, wide, KVET_PATH_SIZE))
             return PLACE_NO_MEMORY;
-        switch (NoteEntryPath(wide, PATH_OF_PARENT)) {
+        switch (NoteEntryPath(places->Paths, wide, PATH_OF_PARENT)) {
         case ENTRY_PATH_NEW: {
             int folderExisted;
             PlaceResult ready;
-            if (!JoinFast(path, sizeof path, Destination, DestinationLength, folder)) {
+            if (!JoinFast(path, sizeof path, places->Destination, places->DestinationLength,
+                          folder)) {
                 FormatText(text, size, "The path of %s is too long", folder);
                 return PLACE_BLOCKED;
             }
-            ready = ReadyFolder(folder, path, parentExisted, &folderExisted, text, size);
+            ready = ReadyFolder(places, folder, path, parentExisted, &folderExisted, text, size);
             if (ready != PLACE_READY)
                 return ready;
             // The note is the last one made: ReadyFolder notes only when it
             // makes the aside folder, and then the folder did not exist.
             if (folderExisted) {
-                NoteEntryPath(wide, PATH_OF_PARENT);
-                MarkPathExisted();
+                NoteEntryPath(places->Paths, wide, PATH_OF_PARENT);
+                MarkPathExisted(places->Paths);
             }
             parentExisted = folderExisted;
             break;
         }
-        case ENTRY_PATH_KNOWN_FOLDER: parentExisted = PathExisted(); break;
+        case ENTRY_PATH_KNOWN_FOLDER: parentExisted = PathExisted(places->Paths); break;
         case ENTRY_PATH_NO_MEMORY: return PLACE_NO_MEMORY;
         // A file of the run's: the library refuses to write into it.
         default: parentExisted = 0; break;
@@ -238,27 +233,29 @@ static PlaceResult ReadyParents(const char *name, size_t parentLength, int *exis
     return PLACE_READY;
 }
 
-PlaceResult ReadyEntryPlace(const char *name, const wchar_t *wide, int isDirectory, int known,
-                            char *path, size_t pathSize, char *text, size_t textSize)
+PlaceResult ReadyEntryPlace(EntryPlaces *places, const char *name, const wchar_t *wide,
+                            int isDirectory, int known, char *path, size_t pathSize, char *text,
+                            size_t textSize)
 {
     const char *last = LastPathSeparator(name, PlatformIsLeadByte);
-    int parentExisted = DestinationExisted;
+    int parentExisted = places->DestinationExisted;
     if (last) {
         size_t length = (size_t)(last - name);
-        if (length >= sizeof LastParent)
+        if (length >= sizeof places->LastParent)
             return PLACE_NO_MEMORY; // longer than any name the run takes
-        if (strncmp(name, LastParent, length) == 0 && LastParent[length] == 0) {
-            parentExisted = LastParentExisted;
+        if (strncmp(name, places->LastParent, length) == 0 && places->LastParent[length] == 0) {
+            parentExisted = places->LastParentExisted;
         } else {
-            PlaceResult ready = ReadyParents(name, length, &parentExisted, text, textSize);
+            PlaceResult ready =
+                ReadyParents(places, name, length, &parentExisted, text, textSize);
             if (ready != PLACE_READY)
                 return ready;
-            memcpy(LastParent, name, length);
-            LastParent[length] = 0;
-            LastParentExisted = parentExisted;
+            memcpy(places->LastParent, name, length);
+            places->LastParent[length] = 0;
+            places->LastParentExisted = parentExisted;
         }
     }
-    if (!JoinFast(path, pathSize, Destination, DestinationLength, name)) {
+    if (!JoinFast(path, pathSize, places->Destination, places->DestinationLength, name)) {
         FormatText(text, textSize, "The path of %s is too long", name);
         return PLACE_BLOCKED;
     }
@@ -267,10 +264,11 @@ PlaceResult ReadyEntryPlace(const char *name, const wchar_t *wide, int isDirecto
         if (known)
             return PLACE_READY;
         int existed;
-        PlaceResult ready = ReadyFolder(name, path, parentExisted, &existed, text, textSize);
+        PlaceResult ready =
+            ReadyFolder(places, name, path, parentExisted, &existed, text, textSize);
         if (ready == PLACE_READY && existed) {
-            NoteEntryPath(wide, PATH_OF_PARENT);
-            MarkPathExisted();
+            NoteEntryPath(places->Paths, wide, PATH_OF_PARENT);
+            MarkPathExisted(places->Paths);
         }
         return ready;
     }
@@ -283,17 +281,19 @@ PlaceResult ReadyEntryPlace(const char *name, const wchar_t *wide, int isDirecto
             return PLACE_BLOCKED;
         }
         default: {
-            PlaceResult moved = MoveAside(name, path, text, textSize);
+            PlaceResult moved = MoveAside(places, name, path, text, textSize);
             if (moved != PLACE_READY)
                 return moved;
         }
         }
     }
-    return JournalEntry(name, 0) ? PLACE_READY : PLACE_NOT_JOURNALED;
+    return JournalEntry(places->Journal, name, 0) ? PLACE_READY : PLACE_NOT_JOURNALED;
 }
 
-void UnmakeFolders(void)
+void UnmakeFolders(EntryPlaces *places)
 {
-    while (MadeCount > 0 && PlatformRemoveFolder(EntryName(&MadeTable, MadeCount - 1)) == REMOVAL_DONE)
-        MadeCount--;
+    InstallRecord *record = places->Record;
+    while (record->MadeCount > 0 &&
+           PlatformRemoveFolder(EntryName(&record->Made, record->MadeCount - 1)) == REMOVAL_DONE)
+        record->MadeCount--;
 }

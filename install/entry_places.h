@@ -13,6 +13,10 @@
 #include <stddef.h>
 #include <wchar.h>
 
+#include "install/entry_paths.h"
+#include "install/entry_tables.h"
+#include "install/journal.h"
+
 enum PlaceResult {
     PLACE_READY,        // the library may write the entry
     PLACE_NOT_JOURNALED, // the journal took no more lines: nothing more may be written
@@ -20,12 +24,33 @@ enum PlaceResult {
     PLACE_BLOCKED,      // the text says what is in the way and could not be moved
 };
 
+// The places of one run: where it writes, what it knows of the folders
+// there, and the record, set of paths and journal it notes them in.
+struct EntryPlaces {
+    // The destination, and whether it was there before the run: a
+    // destination the run made holds nothing in the way.
+    char Destination[KVET_TEXT_SIZE];
+    size_t DestinationLength;
+    int DestinationExisted;
+    // The folder of the entry readied last, and whether it was there
+    // before: the entries of one folder come together.
+    char LastParent[KVET_PATH_SIZE];
+    int LastParentExisted;
+    // The next number in the aside folder: never used twice, even for a
+    // move that failed.
+    long NextAside;
+    InstallRecord *Record;
+    EntryPathSet *Paths;
+    RunJournal *Journal;
+};
+
 // Starts a run's places in the destination (full, as the run records it):
 // makes it and the folders above it that are missing, each named in the
-// journal and in MadeTable before it is made. Needs the run's journal and
-// fresh entry tables. Returns PLACE_READY, or why not (text, for
-// PLACE_BLOCKED).
-PlaceResult StartPlaces(const char *destination, char *text, size_t size);
+// journal and in the record's Made before it is made. The journal is the
+// run's, the record and the set of paths new. Returns PLACE_READY, or why
+// not (text, for PLACE_BLOCKED).
+PlaceResult StartPlaces(EntryPlaces *places, InstallRecord *record, EntryPathSet *paths,
+                        RunJournal *journal, const char *destination, char *text, size_t size);
 
 // Readies the place of an entry about to be extracted, whose name passed
 // the run's checks and was noted (known: a folder noted before, as the
@@ -33,12 +58,12 @@ PlaceResult StartPlaces(const char *destination, char *text, size_t size);
 // recorded and journaled, what is in the way is moved aside, and a file is
 // named in the journal. path receives the entry's full path. Returns
 // PLACE_READY, or why not (text, for PLACE_BLOCKED).
-PlaceResult ReadyEntryPlace(const char *name, const wchar_t *wide, int isDirectory, int known,
+PlaceResult ReadyEntryPlace(EntryPlaces *places, const char *name, const wchar_t *wide, int isDirectory, int known,
                             char *path, size_t pathSize, char *text, size_t textSize);
 
 // Removes the folders StartPlaces made, innermost first, for a run that
-// wrote nothing into them; those that stay remain in MadeTable.
-void UnmakeFolders(void);
+// wrote nothing into them; those that stay remain in the record's Made.
+void UnmakeFolders(EntryPlaces *places);
 
 // The room ReadyEntryPlace needs for path: the destination, a separator
 // and the longest name.

@@ -1,11 +1,34 @@
-// The tables of extracted entries; see entry_tables.h.
+// The record of an installation in memory; see entry_tables.h.
 #include "install/entry_tables.h"
 
 #include <stdlib.h>
 #include <string.h>
 
-#include "install/entry_paths.h"
 #include "platform/platform.h"
+
+void StartRecord(InstallRecord *record)
+{
+    memset(record, 0, sizeof *record);
+}
+
+void FreeRecord(InstallRecord *record)
+{
+    free(record->Dirs.Names);
+    free(record->Dirs.Starts);
+    free(record->Files.Names);
+    free(record->Files.Starts);
+    free(record->Made.Names);
+    free(record->Made.Starts);
+    free(record->Marks);
+    free(record->Moved);
+    StartRecord(record);
+}
+
+int RecordHoldsAnything(const InstallRecord *record)
+{
+    return record->FileCount > 0 || record->DirCount > 0 || record->MovedCount > 0 ||
+           record->AsideFolder[0] || record->MadeCount > 0;
+}
 
 size_t EntryTableBytes(const EntryTable *table, long count)
 {
@@ -44,42 +67,41 @@ int AddEntry(EntryTable *table, long *count, const char *name)
     return 1;
 }
 
-int RecordEntry(const char *name, int isDirectory, int known)
+int RecordEntry(InstallRecord *record, const char *name, int isDirectory, int known)
 {
-    return known || (isDirectory ? AddEntry(&DirTable, &DirCount, name)
-                                 : AddEntry(&FileTable, &FileCount, name));
+    return known || (isDirectory ? AddEntry(&record->Dirs, &record->DirCount, name)
+                                 : AddEntry(&record->Files, &record->FileCount, name));
 }
 
-int MarkFile(long index, const FileMark *mark)
+int MarkFile(InstallRecord *record, long index, const FileMark *mark)
 {
-    static long room;
     if (index < 0)
         return 0;
-    if (index >= room) {
-        long grown = room ? room : 256;
+    if (index >= record->MarkRoom) {
+        long room = record->MarkRoom, grown = room ? room : 256;
         while (grown <= index)
             grown *= 2;
-        FileMark *marks = (FileMark *)PlatformGrowMemory(FileMarks, (size_t)room * sizeof *marks,
-                                                         (size_t)grown * sizeof *marks);
+        FileMark *marks = (FileMark *)PlatformGrowMemory(
+            record->Marks, (size_t)room * sizeof *marks, (size_t)grown * sizeof *marks);
         if (!marks)
             return 0;
-        FileMarks = marks;
-        room = grown;
+        record->Marks = marks;
+        record->MarkRoom = grown;
     }
     // Files recorded in between carry none.
-    for (; MarkCount < index; MarkCount++)
-        FileMarks[MarkCount].Known = 0;
-    FileMarks[index] = *mark;
-    if (MarkCount <= index)
-        MarkCount = index + 1;
+    for (; record->MarkCount < index; record->MarkCount++)
+        record->Marks[record->MarkCount].Known = 0;
+    record->Marks[index] = *mark;
+    if (record->MarkCount <= index)
+        record->MarkCount = index + 1;
     return 1;
 }
 
-int FileMarkOf(long index, FileMark *mark)
+int FileMarkOf(const InstallRecord *record, long index, FileMark *mark)
 {
-    if (index < 0 || index >= MarkCount || !FileMarks[index].Known)
+    if (index < 0 || index >= record->MarkCount || !record->Marks[index].Known)
         return 0;
-    *mark = FileMarks[index];
+    *mark = record->Marks[index];
     return 1;
 }
 
@@ -139,30 +161,21 @@ int ParseFileMark(const char *text, size_t length, FileMark *mark)
     return mark->Known;
 }
 
-int AddMoved(long number, const char *name)
+int AddMoved(InstallRecord *record, long number, const char *name)
 {
-    static long room;
-    if (MovedCount >= room) {
-        long grown = room ? room * 2 : 64;
-        MovedPlace *places = (MovedPlace *)realloc(MovedPlaces, (size_t)grown * sizeof *places);
+    if (record->MovedCount >= record->MovedRoom) {
+        long grown = record->MovedRoom ? record->MovedRoom * 2 : 64;
+        MovedPlace *places =
+            (MovedPlace *)realloc(record->Moved, (size_t)grown * sizeof *places);
         if (!places)
             return 0;
-        MovedPlaces = places;
-        room = grown;
+        record->Moved = places;
+        record->MovedRoom = grown;
     }
-    if (!CopyText(MovedPlaces[MovedCount].Name, sizeof MovedPlaces[MovedCount].Name, name))
+    MovedPlace *place = &record->Moved[record->MovedCount];
+    if (!CopyText(place->Name, sizeof place->Name, name))
         return 0;
-    MovedPlaces[MovedCount++].Number = number;
+    place->Number = number;
+    record->MovedCount++;
     return 1;
-}
-
-void StartEntryTables(void)
-{
-    FileCount = 0;
-    DirCount = 0;
-    MarkCount = 0;
-    MovedCount = 0;
-    MadeCount = 0;
-    AsideFolder[0] = 0;
-    ForgetEntryPaths();
 }

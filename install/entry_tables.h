@@ -1,25 +1,91 @@
-// The tables of extracted entries (folders and files) that a run fills and
-// the log writer records.
+// The record of an installation in memory: the tables of extracted entries
+// (folders and files) with each file's mark, the originals moved aside and
+// the folders made at or above the destination. A run fills one as it
+// extracts, the journal's recovery fills one from a dead run's journal,
+// Uninstall fills one with what remains; the log writer writes one.
 #ifndef KVET_ENTRY_TABLES_H
 #define KVET_ENTRY_TABLES_H
 
-#include "common/state.h"
+#include <stddef.h>
+
+#include "common/formats.h"
 #include "common/text.h"
+#include "platform/platform.h"
+
+// A table of entry names as the archive stores them (each shorter than
+// KVET_PATH_SIZE), packed one after another with their terminators in a
+// pool of Room bytes, each starting at its Starts offset: a fixed slot per
+// name would touch ten times the memory the names take. It grows as names
+// come.
+struct EntryTable {
+    char *Names;
+    size_t Room;
+    size_t *Starts;
+    long Capacity;
+};
+inline const char *EntryName(const EntryTable *table, long index)
+{
+    return table->Names + table->Starts[index];
+}
+
+// What a recorded file was as written: its size and last-write time
+// (100-ns units since 1601), which the library sets from the archive's
+// header. Uninstall deletes a file only while it still is. Known is 0 for a
+// file recorded without one.
+struct FileMark {
+    unsigned long long Size, Time;
+    int Known;
+};
+
+// An original the run moved out of its way into the aside folder, under
+// its number there.
+struct MovedPlace {
+    long Number;
+    char Name[KVET_PATH_SIZE];
+};
+
+struct InstallRecord {
+    EntryTable Dirs, Files;
+    long DirCount, FileCount;
+    // The marks of Files' slots of the same number; files from MarkCount
+    // on carry none.
+    FileMark *Marks;
+    long MarkCount, MarkRoom;
+    // The originals moved into AsideFolder (a folder directly in the
+    // destination, empty when the run made none).
+    MovedPlace *Moved;
+    long MovedCount, MovedRoom;
+    char AsideFolder[KVET_PATH_SIZE];
+    // The folders at or above the destination the run made, outermost
+    // first, as full paths.
+    EntryTable Made;
+    long MadeCount;
+};
+
+// An empty record, and its memory given back (it is empty again after).
+void StartRecord(InstallRecord *record);
+void FreeRecord(InstallRecord *record);
+// Whether the record names anything a run put on the disk.
+int RecordHoldsAnything(const InstallRecord *record);
 
 // Appends a name at slot *count, growing the table when it is full.
 // Returns 1, or 0 when the name does not fit a slot or memory ran out.
 int AddEntry(EntryTable *table, long *count, const char *name);
-
 // The bytes the first count names of a table take, terminators included.
 size_t EntryTableBytes(const EntryTable *table, long count);
-// Records an entry in the tables, unless it is a folder recorded already
-// (known, from NoteEntryPath). Returns 1, or 0 when memory ran out.
-int RecordEntry(const char *name, int isDirectory, int known);
-// Sets the mark of FileTable's slot index. Returns 1, or 0 when memory ran
+
+// Records an entry, unless it is a folder recorded already (known, from
+// NoteEntryPath). Returns 1, or 0 when memory ran out.
+int RecordEntry(InstallRecord *record, const char *name, int isDirectory, int known);
+// Sets the mark of the file in slot index. Returns 1, or 0 when memory ran
 // out.
-int MarkFile(long index, const FileMark *mark);
-// The mark of FileTable's slot index: 1 with it, 0 when it has none.
-int FileMarkOf(long index, FileMark *mark);
+int MarkFile(InstallRecord *record, long index, const FileMark *mark);
+// The mark of the file in slot index: 1 with it, 0 when it has none.
+int FileMarkOf(const InstallRecord *record, long index, FileMark *mark);
+// Records an original moved into the aside folder under number. Returns 1,
+// or 0 when memory ran out or the name does not fit.
+int AddMoved(InstallRecord *record, long number, const char *name);
+
 // The decimal digits of value into text (at least 21 bytes), without a
 // terminator; by hand, as the record and the journal write numbers for
 // every file of the set. Returns their number.
@@ -30,10 +96,5 @@ size_t FormatNumber(unsigned long long value, char *text);
 size_t FormatFileMark(const FileMark *mark, char *text);
 // Reads one back: 1 with the mark known, 0 for anything else.
 int ParseFileMark(const char *text, size_t length, FileMark *mark);
-// Records an original moved into the aside folder under number. Returns 1,
-// or 0 when memory ran out or the name does not fit.
-int AddMoved(long number, const char *name);
-// Empties the tables and the run's set of paths, for a new run.
-void StartEntryTables(void);
 
 #endif

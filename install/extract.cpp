@@ -21,32 +21,45 @@
 #include "platform/codepage.h"
 #include "platform/platform.h"
 
-// The run in progress, for the volume prompt, which the library calls
-// without a context (there is only ever one run at a time).
-static const Host *RunHost;
-static const InstallRequest *RunRequest;
-// Files extracted so far: the progress bar's position.
-static long FilesInstalled;
-// The bytes of the files it extracted, for the programs list.
-static unsigned long long BytesInstalled;
+// Volume names come from the library's extended header, whole.
+#define VOLUME_NAME_SIZE 1024
 
-// Set when the person cancels the volume prompt: the library then fails
-// the call in progress as a volume it could not open.
-static int VolumeCancelled;
+// One extraction run: what it was asked, what it has done, and everything
+// it keeps while it goes. RunInstall makes it, passes it down and frees it.
+struct InstallRun {
+    const Host *FrontEnd;
+    const InstallRequest *Request;
+    InstallRecord Record;
+    EntryPathSet Paths;
+    EntryPlaces Places;
+    RunJournal Journal;
+    PassedFolder Names;
+    // Files extracted so far (the progress bar's position), and their
+    // bytes, for the programs list.
+    long FilesInstalled;
+    unsigned long long BytesInstalled;
+    // Set when the person cancels the volume prompt: the library then
+    // fails the call in progress as a volume it could not open.
+    int VolumeCancelled;
+    // The volumes the run has moved on from but may not delete yet, names
+    // packed one after another: the entry that continues out of them is
+    // still being extracted. LastArchive is the volume being read.
+    char *HeldVolumes;
+    size_t HeldVolumesLength; // bytes used, terminators included
+    size_t HeldVolumesRoom;
+    // Set when a volume's name could not be kept: from then on the run
+    // deletes no volume rather than a wrong one.
+    int VolumesUntracked;
+    char LastArchive[VOLUME_NAME_SIZE];
+};
 
-// The volumes the run has moved on from but may not delete yet, names
-// packed one after another: the entry that continues out of them is still
-// being extracted. LastArchive is the volume being read.
-static char *HeldVolumes;
-static size_t HeldVolumesLength; // bytes used, terminators included
-static size_t HeldVolumesRoom;
-// Set when a volume's name could not be kept: from then on the run deletes
-// no volume rather than a wrong one.
-static int VolumesUntracked;
+// The run the library's volume procedure serves: the library calls it
+// without a context, and only one run goes at a time.
+static InstallRun *VolumeRun;
 
-static void ShowStatus(const char *text)
+static void ShowStatus(InstallRun *run, const char *text)
 {
-    RunHost->ShowStatus(RunHost->Window, text);
+    run->FrontEnd->ShowStatus(run->FrontEnd->Window, text);
 }
 
 void OpenErrorMessage(int code, const char *archivePath, char *text, size_t size)
@@ -97,9 +110,9 @@ static int FailWith(InstallOutcome *outcome, const char *text)
     return 0;
 }
 
-static int FailWithCode(InstallOutcome *outcome, int code)
+static int FailWithCode(InstallRun *run, InstallOutcome *outcome, int code)
 {
-    if (VolumeCancelled) {
+    if (run->VolumeCancelled) {
         FailWith(outcome, "Installation cancelled");
         outcome->Result = INSTALL_CANCELLED;
         return 0;
@@ -111,109 +124,97 @@ static int FailWithCode(InstallOutcome *outcome, int code)
 
 // Whether the run has put anything on the disk that a log must record. A
 // run that extracted nothing leaves an earlier log exactly as it was.
-static int ExtractedAnything(void)
+static int ExtractedAnything(const InstallRecord *record)
 {
-    return FileCount > 0 || DirCount > 0 || MovedCount > 0 || AsideFolder[0];
-}
-
-// The volume the run starts with; none is held yet.
-static int StartVolumes(const char *archivePath)
-{
-    HeldVolumesLength = 0;
-    VolumesUntracked = 0;
-    VolumeCancelled = 0;
-    return CopyText(LastArchive, sizeof LastArchive, archivePath);
-}
-
-static void ForgetVolumes(void)
-{
-    free(HeldVolumes);
-    HeldVolumes = NULL;
-    HeldVolumesLength = 0;
-    HeldVolumesRoom = 0;
+    return record->FileCount > 0 || record->DirCount > 0 || record->MovedCount > 0 ||
+           record->AsideFolder[0];
 }
 
 // The library has opened the next volume: the one it left is held until
 // the call in progress shows that its last entry was extracted.
-static void NoteNextVolume(const char *volumeName)
+static void NoteNextVolume(InstallRun *run, const char *volumeName)
 {
-    if (VolumesUntracked)
+    if (run->VolumesUntracked)
         return;
-    size_t length = strlen(LastArchive) + 1;
-    if (HeldVolumesRoom - HeldVolumesLength < length) {
-        size_t room = HeldVolumesRoom ? HeldVolumesRoom : 4096;
-        while (room - HeldVolumesLength < length)
+    size_t length = strlen(run->LastArchive) + 1;
+    if (run->HeldVolumesRoom - run->HeldVolumesLength < length) {
+        size_t room = run->HeldVolumesRoom ? run->HeldVolumesRoom : 4096;
+        while (room - run->HeldVolumesLength < length)
             room *= 2;
-        char *grown = (char *)realloc(HeldVolumes, room);
+        char *grown = (char *)realloc(run->HeldVolumes, room);
         if (!grown) {
-            VolumesUntracked = 1;
+            run->VolumesUntracked = 1;
             return;
         }
-        HeldVolumes = grown;
-        HeldVolumesRoom = room;
+        run->HeldVolumes = grown;
+        run->HeldVolumesRoom = room;
     }
-    memcpy(HeldVolumes + HeldVolumesLength, LastArchive, length);
-    HeldVolumesLength += length;
-    if (!CopyText(LastArchive, sizeof LastArchive, volumeName))
-        VolumesUntracked = 1;
+    memcpy(run->HeldVolumes + run->HeldVolumesLength, run->LastArchive, length);
+    run->HeldVolumesLength += length;
+    if (!CopyText(run->LastArchive, sizeof run->LastArchive, volumeName))
+        run->VolumesUntracked = 1;
 }
 
 // Called once the library call that moved on from the held volumes has
 // shown that nothing of theirs is left to extract: a header read, or an
 // entry extracted whole (its checksum verified).
-static void DeleteHeldVolumes(void)
+static void DeleteHeldVolumes(InstallRun *run)
 {
     // The common case, after every entry: nothing held, nothing to look up.
-    if (HeldVolumesLength == 0)
+    if (run->HeldVolumesLength == 0)
         return;
-    if (RunRequest->DeleteArchives && !VolumesUntracked) {
-        for (size_t at = 0; at < HeldVolumesLength; at += strlen(HeldVolumes + at) + 1)
-            PlatformDeleteFile(HeldVolumes + at);
+    if (run->Request->DeleteArchives && !run->VolumesUntracked) {
+        for (size_t at = 0; at < run->HeldVolumesLength; at += strlen(run->HeldVolumes + at) + 1)
+            PlatformDeleteFile(run->HeldVolumes + at);
     }
-    HeldVolumesLength = 0;
+    run->HeldVolumesLength = 0;
 }
 
 // The one way a run ends: the archive closed, the arrow back, the log of
 // whatever was extracted written (a run that extracted nothing leaves an
 // earlier log as it was), the journal ended. The volume a failure happened
 // in and the held ones are kept for another try.
-static InstallOutcome EndRun(HANDLE archive, InstallOutcome *outcome)
+static InstallOutcome EndRun(InstallRun *run, HANDLE archive, InstallOutcome *outcome)
 {
+    InstallRecord *record = &run->Record;
     if (archive)
         Unrar.CloseArchive(archive);
-    ForgetVolumes();
-    RunHost->SetWaitCursor(RunHost->Window, 0);
+    VolumeRun = NULL;
+    run->FrontEnd->SetWaitCursor(run->FrontEnd->Window, 0);
     // The folders made for a run that then wrote nothing go with it; those
     // that cannot are recorded.
-    if (!ExtractedAnything())
-        UnmakeFolders();
+    if (!ExtractedAnything(record))
+        UnmakeFolders(&run->Places);
     // Where the record cannot be written the journal stays: the next start
     // makes the record from it.
-    EndJournal((!ExtractedAnything() && MadeCount == 0) ||
-               WriteInstallLog(RunRequest->Destination));
-    EndListedRun(BytesInstalled);
-    outcome->FilesInstalled = FilesInstalled;
+    EndJournal(&run->Journal, !RecordHoldsAnything(record) ||
+                                  WriteInstallLog(record, run->Request->Destination, LogPath,
+                                                  ReleaseLogPath));
+    EndListedRun(run->BytesInstalled);
+    outcome->FilesInstalled = run->FilesInstalled;
     return *outcome;
 }
 
 int CALLBACK OnChangeVolume(char *volumeName, int mode)
 {
+    InstallRun *run = VolumeRun;
     if (mode == RAR_VOL_NOTIFY) {
-        NoteNextVolume(volumeName);
+        NoteNextVolume(run, volumeName);
         return 1;
     }
     if (mode != RAR_VOL_ASK)
         return 1;
     char prompt[KVET_STATUS_SIZE];
-    RunHost->SetWaitCursor(RunHost->Window, 0);
+    const Host *host = run->FrontEnd;
+    host->SetWaitCursor(host->Window, 0);
     FormatText(prompt, sizeof prompt, "Insert disk with %s and click 'OK'", volumeName);
-    ShowStatus(prompt);
-    if (!RunHost->AskOkCancel(RunHost->Window, prompt, CAPTION_UNRAR_NOTIFY)) {
-        VolumeCancelled = 1;
+    ShowStatus(run, prompt);
+    if (!host->AskOkCancel(host->Window, prompt, CAPTION_UNRAR_NOTIFY)) {
+        run->VolumeCancelled = 1;
         return 0;
     }
-    ShowStatus("Installing");
-    RunHost->SetWaitCursor(RunHost->Window, 1);
+    ShowStatus(run, "Installing");
+    host->SetWaitCursor(host->Window, 1);
     return 1;
 }
 
@@ -253,8 +254,8 @@ static_assert(ENTRY_NAME_BUFFER_SIZE > 4 * LONGEST_ENTRY_NAME &&
 // entry must not be extracted: NULL when the library writes it exactly
 // under that name, at a path no earlier entry of the run took. *known tells
 // of a folder the run has recorded already.
-static const char *EntryProblem(const struct RARHeaderDataEx *header, char *name, size_t size,
-                                int *known)
+static const char *EntryProblem(InstallRun *run, const struct RARHeaderDataEx *header, char *name,
+                                size_t size, int *known)
 {
     const wchar_t *wide = header->FileNameW;
     size_t length = 0;
@@ -283,13 +284,13 @@ static const char *EntryProblem(const struct RARHeaderDataEx *header, char *name
     }
     // The library cleans the path it writes to and renames what Windows
     // cannot hold, but reports the stored name.
-    const char *problem = EntryNameProblem(name);
+    const char *problem = NextEntryNameProblem(&run->Names, name);
     if (!problem)
         problem = RedirectionProblem(header->RedirType);
     if (problem)
         return problem;
     int isDirectory = IsDirectoryEntry(header->Flags, header->FileAttr);
-    switch (NoteEntryPath(wide, isDirectory ? PATH_OF_FOLDER : PATH_OF_FILE)) {
+    switch (NoteEntryPath(&run->Paths, wide, isDirectory ? PATH_OF_FOLDER : PATH_OF_FILE)) {
     case ENTRY_PATH_NEW: return NULL;
     case ENTRY_PATH_KNOWN_FOLDER: *known = 1; return NULL;
     case ENTRY_PATH_TWIN: return "same path as an earlier entry (Windows ignores case)";
@@ -310,13 +311,13 @@ static int NoJournal(InstallOutcome *outcome)
 // One entry of the set: the check of its name, its extraction, the
 // volumes it continued out of and its record. Returns 1, or 0 with the
 // outcome's failure filled.
-static int InstallEntry(HANDLE archive, const struct RARHeaderDataEx *header,
+static int InstallEntry(InstallRun *run, HANDLE archive, const struct RARHeaderDataEx *header,
                         wchar_t *destination, InstallOutcome *outcome)
 {
     // Only a name written exactly as recorded may reach the log.
     char name[ENTRY_NAME_BUFFER_SIZE];
     int known = 0;
-    const char *problem = EntryProblem(header, name, sizeof name, &known);
+    const char *problem = EntryProblem(run, header, name, sizeof name, &known);
     if (problem) {
         outcome->Result = INSTALL_FAILED;
         FormatText(outcome->Text, sizeof outcome->Text, "Refused archive entry %s: %s", name,
@@ -329,8 +330,8 @@ static int InstallEntry(HANDLE archive, const struct RARHeaderDataEx *header,
     // it removable. What cannot be named is not written.
     int isDirectory = IsDirectoryEntry(header->Flags, header->FileAttr);
     char path[ENTRY_PLACE_PATH_SIZE];
-    switch (ReadyEntryPlace(name, header->FileNameW, isDirectory, known, path, sizeof path,
-                            outcome->Text, sizeof outcome->Text)) {
+    switch (ReadyEntryPlace(&run->Places, name, header->FileNameW, isDirectory, known, path,
+                            sizeof path, outcome->Text, sizeof outcome->Text)) {
     case PLACE_READY: break;
     case PLACE_NOT_JOURNALED: return NoJournal(outcome);
     case PLACE_NO_MEMORY: return FailWith(outcome, "Not enough memory");
@@ -339,12 +340,12 @@ static int InstallEntry(HANDLE archive, const struct RARHeaderDataEx *header,
 
     int result = Unrar.ProcessFileW(archive, RAR_EXTRACT, destination, NULL);
     if (result != 0)
-        return FailWithCode(outcome, result);
-    DeleteHeldVolumes();
+        return FailWithCode(run, outcome, result);
+    DeleteHeldVolumes(run);
 
     char status[KVET_STATUS_SIZE];
     FormatText(status, sizeof status, "Processing file: [ %s ]", header->ArcName);
-    ShowStatus(status);
+    ShowStatus(run, status);
     if (!isDirectory) {
         // What the file is as written: Uninstall removes it only while it
         // still is. The library sets its size and last-write time from the
@@ -352,14 +353,15 @@ static int InstallEntry(HANDLE archive, const struct RARHeaderDataEx *header,
         unsigned long long size = (unsigned long long)header->UnpSizeHigh << 32 | header->UnpSize;
         unsigned long long time = (unsigned long long)header->MtimeHigh << 32 | header->MtimeLow;
         FileMark mark = {size, time, time != 0};
-        if (!AddEntry(&FileTable, &FileCount, name) ||
-            (mark.Known && !MarkFile(FileCount - 1, &mark)))
+        InstallRecord *record = &run->Record;
+        if (!AddEntry(&record->Files, &record->FileCount, name) ||
+            (mark.Known && !MarkFile(record, record->FileCount - 1, &mark)))
             return FailWith(outcome, "Not enough memory");
-        if (mark.Known && !JournalMark(&mark))
+        if (mark.Known && !JournalMark(&run->Journal, &mark))
             return NoJournal(outcome);
-        FilesInstalled++;
-        BytesInstalled += size;
-        RunHost->ProgressStep(RunHost->Window, FilesInstalled);
+        run->FilesInstalled++;
+        run->BytesInstalled += size;
+        run->FrontEnd->ProgressStep(run->FrontEnd->Window, run->FilesInstalled);
     }
     return 1;
 }
@@ -381,13 +383,14 @@ int MakeInstallRequest(const char *destination, int deleteArchives, InstallReque
 
 // The registry file goes in once the set is installed and recorded: a
 // failed import fails the run, which stays removable.
-static void ImportRegistry(const InstallRequest *request, InstallOutcome *outcome)
+static void ImportRegistry(InstallRun *run, InstallOutcome *outcome)
 {
+    const InstallRequest *request = run->Request;
     char status[KVET_STATUS_SIZE];
     FormatText(status, sizeof status, "Updating registry from %s", request->RegistryFile);
-    ShowStatus(status);
-    RunHost->RepaintWindow(RunHost->Window);
-    int exitStatus = RunHost->RunCommand(RunHost->Window, request->RegistryCommand);
+    ShowStatus(run, status);
+    run->FrontEnd->RepaintWindow(run->FrontEnd->Window);
+    int exitStatus = run->FrontEnd->RunCommand(run->FrontEnd->Window, request->RegistryCommand);
     if (exitStatus != 0) {
         outcome->Result = INSTALL_FAILED;
         FormatText(outcome->Text, sizeof outcome->Text,
@@ -396,8 +399,10 @@ static void ImportRegistry(const InstallRequest *request, InstallOutcome *outcom
     }
 }
 
-static InstallOutcome RunLocked(const Host *host, const InstallRequest *request)
+static InstallOutcome RunLocked(InstallRun *run)
 {
+    const Host *host = run->FrontEnd;
+    const InstallRequest *request = run->Request;
     struct RAROpenArchiveData open;
     struct RARHeaderDataEx header;
     char archiveName[KVET_PATH_SIZE];
@@ -407,14 +412,10 @@ static InstallOutcome RunLocked(const Host *host, const InstallRequest *request)
     memset(&outcome, 0, sizeof outcome);
     outcome.Result = INSTALL_DONE;
     outcome.FilesExpected = request->ExpectedFileCount;
-    RunHost = host;
-    RunRequest = request;
-    FilesInstalled = 0;
-    BytesInstalled = 0;
     host->SetWaitCursor(host->Window, 1);
-    ShowStatus("Installing");
+    ShowStatus(run, "Installing");
     // Without a journal a killed run could not be removed: nothing goes.
-    if (!StartJournal(request->Destination)) {
+    if (!StartJournal(&run->Journal, request->Destination)) {
         host->SetWaitCursor(host->Window, 0);
         outcome.Result = INSTALL_NO_RECORD;
         FormatText(outcome.Text, sizeof outcome.Text,
@@ -427,21 +428,23 @@ static InstallOutcome RunLocked(const Host *host, const InstallRequest *request)
     // Listed before the first file is written: the entry's commands
     // remove whatever a run leaves, a killed one's included.
     ListInstallation(SetupSettings.ReleaseName, request->Destination);
-    StartEntryTables();
-    switch (StartPlaces(request->Destination, outcome.Text, sizeof outcome.Text)) {
+    switch (StartPlaces(&run->Places, &run->Record, &run->Paths, &run->Journal,
+                        request->Destination, outcome.Text, sizeof outcome.Text)) {
     case PLACE_READY: break;
-    case PLACE_NOT_JOURNALED: NoJournal(&outcome); return EndRun(NULL, &outcome);
-    case PLACE_NO_MEMORY: FailWith(&outcome, "Not enough memory"); return EndRun(NULL, &outcome);
-    case PLACE_BLOCKED: outcome.Result = INSTALL_FAILED; return EndRun(NULL, &outcome);
+    case PLACE_NOT_JOURNALED: NoJournal(&outcome); return EndRun(run, NULL, &outcome);
+    case PLACE_NO_MEMORY:
+        FailWith(&outcome, "Not enough memory");
+        return EndRun(run, NULL, &outcome);
+    case PLACE_BLOCKED: outcome.Result = INSTALL_FAILED; return EndRun(run, NULL, &outcome);
     }
 
     // The library takes writable texts; it changes neither. The destination
     // goes to its wide call, which no OEM conversion stands in front of.
     if (!PlatformAnsiToWide(request->Destination, destination, KVET_PATH_SIZE) ||
         !CopyText(archiveName, sizeof archiveName, request->ArchivePath) ||
-        !StartVolumes(request->ArchivePath)) {
+        !CopyText(run->LastArchive, sizeof run->LastArchive, request->ArchivePath)) {
         FailWith(&outcome, "The archive or destination path is too long");
-        return EndRun(NULL, &outcome);
+        return EndRun(run, NULL, &outcome);
     }
     memset(&open, 0, sizeof open);
     open.ArcName = archiveName;
@@ -451,9 +454,10 @@ static InstallOutcome RunLocked(const Host *host, const InstallRequest *request)
         outcome.Result = INSTALL_FAILED;
         OpenErrorMessage(open.OpenResult ? (int)open.OpenResult : ERAR_UNKNOWN,
                          request->ArchivePath, outcome.Text, sizeof outcome.Text);
-        return EndRun(archive, &outcome);
+        return EndRun(run, archive, &outcome);
     }
     host->RepaintStatus(host->Window);
+    VolumeRun = run;
     Unrar.SetChangeVolProc(archive, OnChangeVolume);
 
     memset(&header, 0, sizeof header);
@@ -462,42 +466,42 @@ static InstallOutcome RunLocked(const Host *host, const InstallRequest *request)
         int result = Unrar.ReadHeaderEx(archive, &header);
         // A volume left here ended at an entry boundary: all of it is done,
         // whatever the next one holds.
-        DeleteHeldVolumes();
+        DeleteHeldVolumes(run);
         if (result == ERAR_END_ARCHIVE)
             break;
         if (result == ERAR_BAD_DATA) {
             FailWith(&outcome, "File header broken");
-            return EndRun(archive, &outcome);
+            return EndRun(run, archive, &outcome);
         }
         // A next volume that is missing, damaged or no archive at all: the
         // set was not worked through, whatever the code.
         if (result != 0) {
-            FailWithCode(&outcome, result);
-            return EndRun(archive, &outcome);
+            FailWithCode(run, &outcome, result);
+            return EndRun(run, archive, &outcome);
         }
-        if (!InstallEntry(archive, &header, destination, &outcome))
-            return EndRun(archive, &outcome);
+        if (!InstallEntry(run, archive, &header, destination, &outcome))
+            return EndRun(run, archive, &outcome);
     }
 
     // The library reports a set cut at an entry boundary as complete: the
     // settings' file count is the only evidence of what is missing.
     long expected = request->ExpectedFileCount;
-    if (expected > 0 && FilesInstalled < expected) {
+    if (expected > 0 && run->FilesInstalled < expected) {
         outcome.Result = INSTALL_FAILED;
         FormatText(outcome.Text, sizeof outcome.Text,
-                   "The archive set ended early: %ld of %ld files were installed", FilesInstalled,
-                   expected);
-        return EndRun(archive, &outcome);
+                   "The archive set ended early: %ld of %ld files were installed",
+                   run->FilesInstalled, expected);
+        return EndRun(run, archive, &outcome);
     }
     host->SetProgress(host->Window, expected);
-    int deleteLast = request->DeleteArchives && !VolumesUntracked;
-    EndRun(archive, &outcome);
+    int deleteLast = request->DeleteArchives && !run->VolumesUntracked;
+    EndRun(run, archive, &outcome);
     // The last volume goes only once the log that makes the set removable
     // is written.
     if (deleteLast)
-        PlatformDeleteFile(LastArchive);
+        PlatformDeleteFile(run->LastArchive);
     if (request->RegistryCommand[0])
-        ImportRegistry(request, &outcome);
+        ImportRegistry(run, &outcome);
     return outcome;
 }
 
@@ -519,7 +523,22 @@ InstallOutcome RunInstall(const Host *host, const InstallRequest *request)
                        "used)");
         return outcome;
     }
-    InstallOutcome outcome = RunLocked(host, request);
+    InstallRun *run = (InstallRun *)calloc(1, sizeof *run);
+    InstallOutcome outcome;
+    if (!run) {
+        memset(&outcome, 0, sizeof outcome);
+        outcome.Result = INSTALL_FAILED;
+        outcome.FilesExpected = request->ExpectedFileCount;
+        CopyText(outcome.Text, sizeof outcome.Text, "Not enough memory");
+    } else {
+        run->FrontEnd = host;
+        run->Request = request;
+        outcome = RunLocked(run);
+        free(run->HeldVolumes);
+        ForgetEntryPaths(&run->Paths);
+        FreeRecord(&run->Record);
+        free(run);
+    }
     UnlockRun(locks);
     return outcome;
 }

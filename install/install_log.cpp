@@ -108,69 +108,127 @@ static void AppendSection(LogText *log, const char *name)
     AppendText(log, "]\r\n");
 }
 
-// What puts the destination back as it was, for the store's record only.
-static void AppendPlaces(LogText *log)
+// What a record's text is made of: the record, where it lies and the
+// release it came from.
+struct LogSource {
+    const InstallRecord *Record;
+    const char *Destination;
+    const char *ReleaseFolder;
+    const char *ReleaseName;
+};
+
+// The value of a part of one key.
+static const char *OneValue(const LogSource *source, RecordPart part)
 {
-    FileMark mark;
-    char text[FILE_MARK_TEXT_SIZE];
-    int marked = 0;
-    for (long i = FileCount - 1; i >= 0; i--) {
-        if (!FileMarkOf(i, &mark))
-            continue;
-        if (!marked++)
-            AppendSection(log, LOG_SECTION_MARKS);
-        FormatFileMark(&mark, text);
-        AppendEntry(log, i, text);
-    }
-    if (AsideFolder[0] || MovedCount > 0) {
-        AppendSection(log, LOG_SECTION_REPLACED);
-        AppendKey(log, LOG_REPLACED_FOLDER_KEY, AsideFolder);
-        for (long i = 0; i < MovedCount; i++)
-            AppendEntry(log, MovedPlaces[i].Number, MovedPlaces[i].Name);
-    }
-    if (MadeCount > 0) {
-        AppendSection(log, LOG_SECTION_MADE);
-        for (long i = 0; i < MadeCount; i++)
-            AppendEntry(log, i, EntryName(&MadeTable, i));
+    switch (part) {
+    case RECORD_BASE_DIR: return source->Destination;
+    case RECORD_RELEASE_FOLDER: return source->ReleaseFolder;
+    case RECORD_RELEASE_NAME: return source->ReleaseName;
+    case RECORD_ASIDE_FOLDER: return source->Record->AsideFolder;
+    default: return "";
     }
 }
 
-// The log text, with the release it came from and what puts the
-// destination back for the store's record; *copySize is the length of the
-// part the release's copy holds.
-static int FormatLog(const char *destination, int withRelease, char **text, size_t *size,
+// Whether a part has anything to write.
+static int PartPresent(const LogSource *source, RecordPart part)
+{
+    const InstallRecord *record = source->Record;
+    FileMark mark;
+    if (RecordParts[part].Always)
+        return 1;
+    switch (part) {
+    case RECORD_FILES: return record->FileCount > 0;
+    case RECORD_DIRS: return record->DirCount > 0;
+    case RECORD_MARKS:
+        for (long i = 0; i < record->FileCount; i++) {
+            if (FileMarkOf(record, i, &mark))
+                return 1;
+        }
+        return 0;
+    case RECORD_MOVED: return record->MovedCount > 0;
+    case RECORD_MADE: return record->MadeCount > 0;
+    default: return OneValue(source, part)[0] != 0;
+    }
+}
+
+// The lines of a part with several values, in the order the log lists
+// them.
+static void AppendValues(LogText *log, const LogSource *source, RecordPart part)
+{
+    const InstallRecord *record = source->Record;
+    FileMark mark;
+    char text[FILE_MARK_TEXT_SIZE];
+    switch (part) {
+    case RECORD_FILES:
+        for (long i = record->FileCount - 1; i >= 0; i--)
+            AppendEntry(log, i, EntryName(&record->Files, i));
+        break;
+    case RECORD_DIRS:
+        for (long j = 0; j < record->DirCount; j++)
+            AppendEntry(log, j, EntryName(&record->Dirs, record->DirCount - 1 - j));
+        break;
+    case RECORD_MARKS:
+        for (long i = record->FileCount - 1; i >= 0; i--) {
+            if (!FileMarkOf(record, i, &mark))
+                continue;
+            FormatFileMark(&mark, text);
+            AppendEntry(log, i, text);
+        }
+        break;
+    case RECORD_MOVED:
+        for (long i = 0; i < record->MovedCount; i++)
+            AppendEntry(log, record->Moved[i].Number, record->Moved[i].Name);
+        break;
+    case RECORD_MADE:
+        for (long i = 0; i < record->MadeCount; i++)
+            AppendEntry(log, i, EntryName(&record->Made, i));
+        break;
+    default: break;
+    }
+}
+
+// The log text: each section whose parts hold something, its parts in the
+// table's order; the store's record goes on past the person's copy, whose
+// length is *copySize.
+static int FormatLog(const LogSource *source, int withRelease, char **text, size_t *size,
                      size_t *copySize)
 {
+    const InstallRecord *record = source->Record;
     LogText log = {NULL, 0, 0, 0};
     // Room for the usual record at once, rather than doubled into: each
     // line is its name, its number and three more bytes, and each file
     // has a mark line of about 30 bytes as well.
     char number[24];
-    size_t digits =
-        FormatNumber((unsigned long long)(FileCount > DirCount ? FileCount : DirCount), number);
-    Reserve(&log, EntryTableBytes(&FileTable, FileCount) + EntryTableBytes(&DirTable, DirCount) +
-                      (size_t)(FileCount + DirCount) * (digits + 3) +
-                      (withRelease ? (size_t)FileCount * (digits + 30) : 0) + 4096);
+    long most = record->FileCount > record->DirCount ? record->FileCount : record->DirCount;
+    size_t digits = FormatNumber((unsigned long long)most, number);
+    Reserve(&log, EntryTableBytes(&record->Files, record->FileCount) +
+                      EntryTableBytes(&record->Dirs, record->DirCount) +
+                      (size_t)(record->FileCount + record->DirCount) * (digits + 3) +
+                      (withRelease ? (size_t)record->FileCount * (digits + 30) : 0) + 4096);
     AppendText(&log, "");
-    if (FileCount > 0) {
-        AppendSection(&log, LOG_SECTION_FILES);
-        for (long i = FileCount - 1; i >= 0; i--)
-            AppendEntry(&log, i, EntryName(&FileTable, i));
+    *copySize = 0;
+    for (int first = 0; first < RECORD_PART_COUNT;) {
+        const char *section = RecordParts[first].Section;
+        int end = first, present = 0;
+        for (; end < RECORD_PART_COUNT && strcmp(RecordParts[end].Section, section) == 0; end++)
+            present |= PartPresent(source, (RecordPart)end);
+        if (!RecordParts[first].InReleaseCopy && !*copySize)
+            *copySize = log.Size;
+        if (!withRelease && !RecordParts[first].InReleaseCopy)
+            break;
+        if (present) {
+            AppendSection(&log, section);
+            for (int part = first; part < end; part++) {
+                if (RecordParts[part].Keys == RECORD_ONE_KEY)
+                    AppendKey(&log, RecordParts[part].Key, OneValue(source, (RecordPart)part));
+                else
+                    AppendValues(&log, source, (RecordPart)part);
+            }
+        }
+        first = end;
     }
-    if (DirCount > 0) {
-        AppendSection(&log, LOG_SECTION_DIRS);
-        for (long j = 0; j < DirCount; j++)
-            AppendEntry(&log, j, EntryName(&DirTable, DirCount - 1 - j));
-    }
-    AppendSection(&log, LOG_SECTION_BASE_DIR);
-    AppendKey(&log, LOG_BASE_DIR_KEY, destination);
-    *copySize = log.Size;
-    if (withRelease) {
-        AppendSection(&log, LOG_SECTION_RELEASE);
-        AppendKey(&log, LOG_RELEASE_FOLDER_KEY, SourceDir);
-        AppendKey(&log, LOG_RELEASE_NAME_KEY, SetupSettings.ReleaseName);
-        AppendPlaces(&log);
-    }
+    if (!*copySize)
+        *copySize = log.Size;
     if (log.Failed) {
         free(log.Data);
         return 0;
@@ -180,10 +238,24 @@ static int FormatLog(const char *destination, int withRelease, char **text, size
     return 1;
 }
 
-int FormatInstallLog(const char *destination, char **text, size_t *size)
+int FormatInstallLog(const InstallRecord *record, const char *destination, char **text,
+                     size_t *size)
 {
+    LogSource source = {record, destination, "", ""};
     size_t copySize;
-    return FormatLog(destination, 0, text, size, &copySize);
+    return FormatLog(&source, 0, text, size, &copySize);
+}
+
+void ReadRecordValue(const Profile *record, RecordPart part, char *buffer, size_t size)
+{
+    size_t length = 0;
+    const ProfileKey *key = ProfileFindKey(record, RecordParts[part].Section, RecordParts[part].Key);
+    const char *value = key ? ProfileWholeValue(key, &length) : "";
+    buffer[0] = '\0';
+    if (length < size) {
+        memcpy(buffer, value, length);
+        buffer[length] = '\0';
+    }
 }
 
 int FindInstallLog(void)
@@ -191,16 +263,18 @@ int FindInstallLog(void)
     return LogPath[0] && PlatformFileReadable(LogPath);
 }
 
-int WriteInstallLog(const char *destination)
+int WriteInstallLog(const InstallRecord *record, const char *destination, const char *recordPath,
+                    const char *releaseCopyPath)
 {
+    LogSource source = {record, destination, SourceDir, SetupSettings.ReleaseName};
     char *text;
     size_t size, copySize;
-    if (!FormatLog(destination, 1, &text, &size, &copySize))
+    if (!FormatLog(&source, 1, &text, &size, &copySize))
         return 0;
     // The copy is the record's beginning.
-    int ok = WriteRecord(text, size);
+    int ok = WriteRecord(recordPath, text, size);
     if (ok)
-        WriteReleaseCopy(text, copySize);
+        WriteReleaseCopy(releaseCopyPath, text, copySize);
     free(text);
     return ok;
 }

@@ -5,21 +5,28 @@
 #include <stddef.h>
 
 #include "common/formats.h"
-#include "install/host.h"
+#include "install/entry_tables.h"
 
-// Builds the log text from FileTable/FileCount, DirTable/DirCount and the
-// destination: "Files" last to first, "Dirs" reversed, "BaseDir" key 0
-// (the section names: common/formats.h). Empty sections are left out.
+// Builds the text of the person's copy of a record under destination: the
+// parts of the record in the release's copy (common/formats.h), the files
+// last to first, the folders reversed. Empty sections are left out.
 // Returns 1 with a malloc'd text, or 0.
-int FormatInstallLog(const char *destination, char **text, size_t *size);
+int FormatInstallLog(const InstallRecord *record, const char *destination, char **text,
+                     size_t *size);
+
+// The value of a part of one key (common/formats.h) of a parsed record
+// into buffer, whole; empty when it is missing or does not fit.
+struct Profile;
+void ReadRecordValue(const Profile *record, RecordPart part, char *buffer, size_t size);
 
 // Whether the store holds a record of this release's installation.
 int FindInstallLog(void);
 
-// Writes the tables' entries under destination as the store's record of
-// this release (with the release it came from), replacing the previous
-// one in one step, then the person's copy in the release directory when
-// it takes one. Returns 1 when the record was written.
-int WriteInstallLog(const char *destination);
+// Writes the record under destination at recordPath (with the release it
+// came from: SourceDir and the settings' name), replacing what was there
+// in one step, then the person's copy at releaseCopyPath when that is not
+// empty and the folder takes one. Returns 1 when the record was written.
+int WriteInstallLog(const InstallRecord *record, const char *destination, const char *recordPath,
+                    const char *releaseCopyPath);
 
 #endif

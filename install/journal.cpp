@@ -18,10 +18,6 @@
 // How often the journal is flushed to the disk: what a power cut can take.
 #define JOURNAL_FLUSH_MILLISECONDS 1000
 
-// The run's journal (NULL: none) and where it is.
-static void *Journal;
-static char JournalPath[KVET_PATH_SIZE];
-
 static int StoreJournalPath(char *path, size_t size)
 {
     return StoreFolder[0] && JoinPath(path, size, StoreFolder, STORE_JOURNAL_NAME);
@@ -35,14 +31,15 @@ static int FormatHeader(const char *destination, char *header, size_t size)
     if (!PlatformRandomBytes(id, sizeof id))
         return 0;
     FormatHex(id, sizeof id, hex);
-    return FormatText(header, size, "%s\r\n%s%s\r\n", hex, JOURNAL_DESTINATION_TAG, destination);
+    return FormatText(header, size, "%s\r\n%s%s\r\n", hex, RecordParts[RECORD_BASE_DIR].JournalTag,
+                      destination);
 }
 
-int StartJournal(const char *destination)
+int StartJournal(RunJournal *run, const char *destination)
 {
     char header[2 * JOURNAL_ID_BYTES + KVET_PATH_SIZE + 16], path[KVET_PATH_SIZE];
-    Journal = NULL;
-    JournalPath[0] = '\0';
+    run->File = NULL;
+    run->Path[0] = '\0';
     // A line break would end the destination's line early.
     if (strchr(destination, '\r') || strchr(destination, '\n') ||
         !StoreJournalPath(path, sizeof path) || !FormatHeader(destination, header, sizeof header))
@@ -63,14 +60,14 @@ int StartJournal(const char *destination)
         PlatformDeleteFile(path);
         return 0;
     }
-    Journal = journal;
-    CopyText(JournalPath, sizeof JournalPath, path);
+    run->File = journal;
+    CopyText(run->Path, sizeof run->Path, path);
     return 1;
 }
 
-int JournalLine(const char *tag, const char *value)
+static int JournalLine(RunJournal *run, const char *tag, const char *value)
 {
-    if (!Journal)
+    if (!run->File)
         return 0;
     // Put together by hand: this runs for every entry of the set.
     char line[KVET_PATH_SIZE + 24];
@@ -81,39 +78,44 @@ int JournalLine(const char *tag, const char *value)
         memcpy(line, tag, tagLength);
         memcpy(line + tagLength, value, valueLength);
         memcpy(line + tagLength + valueLength, "\r\n", 2);
-        written = PlatformAppendJournal(Journal, line, length);
+        written = PlatformAppendJournal(run->File, line, length);
     }
     if (!written) {
         // A journal with a gap would claim to name everything: it stays as
         // it is, naming what it did, and takes no more lines.
-        PlatformCloseJournal(Journal, 1);
-        Journal = NULL;
+        PlatformCloseJournal(run->File, 1);
+        run->File = NULL;
     }
     return written;
 }
 
-int JournalEntry(const char *name, int isDirectory)
+int JournalPart(RunJournal *run, RecordPart part, const char *value)
 {
-    return JournalLine(isDirectory ? JOURNAL_DIR_TAG : JOURNAL_FILE_TAG, name);
+    return JournalLine(run, RecordParts[part].JournalTag, value);
 }
 
-int JournalMark(const FileMark *mark)
+int JournalEntry(RunJournal *run, const char *name, int isDirectory)
+{
+    return JournalPart(run, isDirectory ? RECORD_DIRS : RECORD_FILES, name);
+}
+
+int JournalMark(RunJournal *run, const FileMark *mark)
 {
     char text[FILE_MARK_TEXT_SIZE];
     FormatFileMark(mark, text);
-    return JournalLine(JOURNAL_MARK_TAG, text);
+    return JournalPart(run, RECORD_MARKS, text);
 }
 
-void EndJournal(int logged)
+void EndJournal(RunJournal *run, int logged)
 {
-    if (!JournalPath[0])
+    if (!run->Path[0])
         return;
     // Once the record names what the journal named, the journal goes.
-    PlatformCloseJournal(Journal, !logged);
-    Journal = NULL;
+    PlatformCloseJournal(run->File, !logged);
+    run->File = NULL;
     if (logged)
-        PlatformDeleteFile(JournalPath);
-    JournalPath[0] = '\0';
+        PlatformDeleteFile(run->Path);
+    run->Path[0] = '\0';
 }
 
 // The next whole line from *at: 1 with the line (its CR LF left off), 0 at
@@ -145,68 +147,91 @@ static int TaggedValue(const char *line, size_t length, const char *tag, char *v
     return 1;
 }
 
+// A dead run's journal read back: the record it vouches for, with the
+// set of paths and the name check the run kept while it wrote it.
+struct JournalReading {
+    InstallRecord Record;
+    EntryPathSet Paths;
+    PassedFolder Names;
+};
+
 // Records a named entry as the run records it. Returns 0 for a name the
 // run would not have taken (it checked every name, and refused a path it
 // had taken before).
-static int RecordNamed(const char *name, int isDirectory)
+static int RecordNamed(JournalReading *reading, const char *name, int isDirectory)
 {
     wchar_t wide[KVET_PATH_SIZE];
-    if (EntryNameProblem(name) || !PlatformAnsiToWide(name, wide, KVET_PATH_SIZE))
+    if (NextEntryNameProblem(&reading->Names, name) ||
+        !PlatformAnsiToWide(name, wide, KVET_PATH_SIZE))
         return 0;
-    EntryPathNote note = NoteEntryPath(wide, isDirectory ? PATH_OF_FOLDER : PATH_OF_FILE);
+    EntryPathNote note =
+        NoteEntryPath(&reading->Paths, wide, isDirectory ? PATH_OF_FOLDER : PATH_OF_FILE);
     return (note == ENTRY_PATH_NEW || note == ENTRY_PATH_KNOWN_FOLDER) &&
-           RecordEntry(name, isDirectory, note == ENTRY_PATH_KNOWN_FOLDER);
+           RecordEntry(&reading->Record, name, isDirectory, note == ENTRY_PATH_KNOWN_FOLDER);
 }
 
 // An original moved aside: "NUMBER:NAME".
-static int RecordMoved(const char *value)
+static int RecordMoved(InstallRecord *record, const char *value)
 {
     char *end;
     long number = strtol(value, &end, 10);
     if (end == value || *value < '0' || *value > '9' || *end != ':' || number < 0 ||
         EntryNameProblem(end + 1))
         return 0;
-    return AddMoved(number, end + 1);
+    return AddMoved(record, number, end + 1);
 }
 
-// One line of a journal after its head into the tables. Returns 0 for a
+// One value of a part the journal names into the record. Returns 0 for a
+// value no run writes.
+static int RecordPartValue(JournalReading *reading, RecordPart part, const char *value)
+{
+    InstallRecord *record = &reading->Record;
+    FileMark mark;
+    switch (part) {
+    case RECORD_FILES: return RecordNamed(reading, value, 0);
+    case RECORD_DIRS: return RecordNamed(reading, value, 1);
+    case RECORD_MARKS:
+        return record->FileCount > 0 && ParseFileMark(value, strlen(value), &mark) &&
+               MarkFile(record, record->FileCount - 1, &mark);
+    case RECORD_MOVED: return RecordMoved(record, value);
+    // A later one replaces a name whose folder could not be made.
+    case RECORD_ASIDE_FOLDER:
+        return !EntryNameProblem(value) &&
+               CopyText(record->AsideFolder, sizeof record->AsideFolder, value);
+    case RECORD_MADE: return AddEntry(&record->Made, &record->MadeCount, value);
+    default: return 0; // the destination comes once, at the head
+    }
+}
+
+// One line of a journal after its head into the record. Returns 0 for a
 // line no run writes.
-static int RecordLine(const char *line, size_t length)
+static int RecordLine(JournalReading *reading, const char *line, size_t length)
 {
     char value[KVET_PATH_SIZE];
-    FileMark mark;
-    if (TaggedValue(line, length, JOURNAL_FILE_TAG, value, sizeof value))
-        return RecordNamed(value, 0);
-    if (TaggedValue(line, length, JOURNAL_DIR_TAG, value, sizeof value))
-        return RecordNamed(value, 1);
-    if (TaggedValue(line, length, JOURNAL_MARK_TAG, value, sizeof value))
-        return FileCount > 0 && ParseFileMark(value, strlen(value), &mark) &&
-               MarkFile(FileCount - 1, &mark);
-    if (TaggedValue(line, length, JOURNAL_MOVED_TAG, value, sizeof value))
-        return RecordMoved(value);
-    // A later one replaces a name whose folder could not be made.
-    if (TaggedValue(line, length, JOURNAL_ASIDE_TAG, value, sizeof value))
-        return !EntryNameProblem(value) && CopyText(AsideFolder, sizeof AsideFolder, value);
-    if (TaggedValue(line, length, JOURNAL_MADE_TAG, value, sizeof value))
-        return AddEntry(&MadeTable, &MadeCount, value);
+    for (int part = 0; part < RECORD_PART_COUNT; part++) {
+        const char *tag = RecordParts[part].JournalTag;
+        if (tag && part != RECORD_BASE_DIR && TaggedValue(line, length, tag, value, sizeof value))
+            return RecordPartValue(reading, (RecordPart)part, value);
+    }
     return 0;
 }
 
-// Reads a journal into the entry tables and its destination. Returns the
-// number of lines after its head, or -1 when a line is not one a run
+// Reads a journal into the reading's record and its destination. Returns
+// the number of lines after its head, or -1 when a line is not one a run
 // writes: such a journal is not acted on.
-static long ReadJournal(const char *data, size_t size, char *destination, size_t destinationSize)
+static long ReadJournal(JournalReading *reading, const char *data, size_t size,
+                        char *destination, size_t destinationSize)
 {
     const char *at = data, *end = data + size, *line;
     size_t length;
     if (TakeLine(&at, end, &line, &length) != 1 || TakeLine(&at, end, &line, &length) != 1 ||
-        !TaggedValue(line, length, JOURNAL_DESTINATION_TAG, destination, destinationSize))
+        !TaggedValue(line, length, RecordParts[RECORD_BASE_DIR].JournalTag, destination,
+                     destinationSize))
         return -1;
-    StartEntryTables();
     long entries = 0;
     int taken;
     while ((taken = TakeLine(&at, end, &line, &length)) == 1) {
-        if (!RecordLine(line, length))
+        if (!RecordLine(reading, line, length))
             return -1;
         entries++;
     }
@@ -221,13 +246,17 @@ int RecoverJournal(void)
     if (!StoreJournalPath(journal, sizeof journal) ||
         PlatformReadIdleFile(journal, &data, &size) != IDLE_READ_DONE)
         return 0;
-    long entries = ReadJournal(data, size, destination, sizeof destination);
+    JournalReading reading;
+    memset(&reading, 0, sizeof reading);
+    long entries = ReadJournal(&reading, data, size, destination, sizeof destination);
     free(data);
-    ForgetEntryPaths();
-    if (entries < 0)
-        return 0;
+    ForgetEntryPaths(&reading.Paths);
     // Where no record can be written the journal stays for another start.
-    if (entries > 0 && !WriteInstallLog(destination))
+    int kept = entries >= 0 &&
+               (entries == 0 || WriteInstallLog(&reading.Record, destination, LogPath,
+                                                ReleaseLogPath));
+    FreeRecord(&reading.Record);
+    if (!kept)
         return 0;
     PlatformDeleteFile(journal);
     return entries > 0;

@@ -7,6 +7,18 @@
 
 #include <stddef.h>
 
+#include "common/formats.h"
+#include "platform/platform.h"
+
+struct FileMark;
+
+// The journal of one run: its open file (NULL: none, or it took no more
+// lines) and where it is (empty: the run has none).
+struct RunJournal {
+    void *File;
+    char Path[KVET_PATH_SIZE];
+};
+
 // What the status says when start-up made the log of a run that died.
 #define RECOVERED_RUN_MESSAGE                                                                     \
     "An interrupted installation was found: Uninstall removes what it wrote"
@@ -16,32 +28,31 @@
 // caller holds the run's locks, so a journal found there is a dead run's:
 // it becomes the record first. Returns 1 when the run has a journal; a run
 // without one extracts nothing.
-int StartJournal(const char *destination);
+int StartJournal(RunJournal *journal, const char *destination);
 
 // Names an entry that is about to be extracted. The line is handed to the
 // system at once; the journal is flushed to the disk every second, from a
 // thread of its own. Returns 0 when the line could not be written: the
 // journal then takes no more lines, and the entry must not be extracted.
-int JournalEntry(const char *name, int isDirectory);
+int JournalEntry(RunJournal *journal, const char *name, int isDirectory);
 
-// Any other line of the journal (common/formats.h): the tag and its value,
-// handed over as JournalEntry's.
-int JournalLine(const char *tag, const char *value);
+// Any other part of the record (common/formats.h) with its value, handed
+// over as JournalEntry's.
+int JournalPart(RunJournal *journal, RecordPart part, const char *value);
 // The mark of the file named last, once the library has written it.
-struct FileMark;
-int JournalMark(const FileMark *mark);
+int JournalMark(RunJournal *journal, const FileMark *mark);
 
 // Ends the run's journal once its end is settled. When logged, the file and
 // its record go; otherwise (something was extracted and no log could be
 // written) the journal stays, closed, and the next start makes the log
 // from it. Does nothing when the run has no journal.
-void EndJournal(int logged);
+void EndJournal(RunJournal *journal, int logged);
 
 // The journal a dead run left in the release's folder of the store, when
 // no live run holds it, becomes the record (replacing an earlier one as a
 // finished run's would) and goes; one that names no entry just goes; one
 // holding lines no run writes is left as it is. The caller holds the
-// release's lock. Needs the entry tables. Returns 1 when a record was made.
+// release's lock. Returns 1 when a record was made.
 int RecoverJournal(void);
 
 // The same at start-up, under the release's lock when no live run holds

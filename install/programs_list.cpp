@@ -9,6 +9,7 @@
 #include "common/profile.h"
 #include "common/state.h"
 #include "common/text.h"
+#include "install/install_log.h"
 #include "platform/platform.h"
 
 // The last component of folder, whatever separator ends it.
@@ -159,25 +160,10 @@ void UnlistInstallation(void)
     PlatformRemoveDirectory(StoreFolder);
 }
 
-// A value of the record into buffer, whole; empty when it is missing or
-// does not fit.
-static void RecordValue(const Profile *record, const char *section, const char *name,
-                        char *buffer, size_t size)
-{
-    size_t length = 0;
-    const ProfileKey *key = ProfileFindKey(record, section, name);
-    const char *value = key ? ProfileWholeValue(key, &length) : "";
-    buffer[0] = '\0';
-    if (length < size) {
-        memcpy(buffer, value, length);
-        buffer[length] = '\0';
-    }
-}
-
 // The bytes of the recorded files that are on disk under destination.
 static unsigned long long RecordedBytes(const Profile *record, const char *destination)
 {
-    const ProfileSection *files = ProfileFindSection(record, LOG_SECTION_FILES);
+    const ProfileSection *files = ProfileFindSection(record, RecordParts[RECORD_FILES].Section);
     unsigned long long total = 0;
     for (size_t i = 0; files && destination[0] && i < files->KeyCount; i++) {
         char name[KVET_PATH_SIZE], path[2 * KVET_PATH_SIZE];
@@ -215,8 +201,8 @@ int RelistInstallation(void)
     if (!PlatformReadWholeFile(record, &data, &size))
         return written;
     ProfileParse(&log, data, size);
-    RecordValue(&log, LOG_SECTION_RELEASE, LOG_RELEASE_NAME_KEY, name, sizeof name);
-    RecordValue(&log, LOG_SECTION_BASE_DIR, LOG_BASE_DIR_KEY, destination, sizeof destination);
+    ReadRecordValue(&log, RECORD_RELEASE_NAME, name, sizeof name);
+    ReadRecordValue(&log, RECORD_BASE_DIR, destination, sizeof destination);
     written = WriteEntry(key, kept, name, destination, RecordedBytes(&log, destination));
     ProfileFree(&log);
     free(data);

@@ -205,28 +205,28 @@ int RunBusy(const char *destination)
     return held;
 }
 
-int WriteRecord(const char *text, size_t size)
+int WriteRecord(const char *path, const char *text, size_t size)
 {
     char temporary[KVET_PATH_SIZE + 8];
-    if (!LogPath[0] || !FormatText(temporary, sizeof temporary, "%s.new", LogPath))
+    if (!path[0] || !FormatText(temporary, sizeof temporary, "%s.new", path))
         return 0;
-    if (PlatformWriteWholeFile(temporary, text, size) && PlatformReplaceFile(temporary, LogPath))
+    if (PlatformWriteWholeFile(temporary, text, size) && PlatformReplaceFile(temporary, path))
         return 1;
     PlatformDeleteFile(temporary);
     return 0;
 }
 
-void WriteReleaseCopy(const char *text, size_t size)
+void WriteReleaseCopy(const char *path, const char *text, size_t size)
 {
     unsigned char random[8];
     char hex[17], temporary[KVET_PATH_SIZE + 32];
-    if (!ReleaseLogPath[0] || !PlatformRandomBytes(random, sizeof random))
+    if (!path[0] || !PlatformRandomBytes(random, sizeof random))
         return;
     FormatHex(random, sizeof random, hex);
-    if (!FormatText(temporary, sizeof temporary, "%s.%s.new", ReleaseLogPath, hex) ||
+    if (!FormatText(temporary, sizeof temporary, "%s.%s.new", path, hex) ||
         !PlatformWriteNewFile(temporary, text, size))
         return;
-    if (!PlatformReplaceFile(temporary, ReleaseLogPath))
+    if (!PlatformReplaceFile(temporary, path))
         PlatformDeleteFile(temporary);
 }
 
@@ -261,7 +261,7 @@ static int Adopt(const char *path, int deleteOld)
     size_t size;
     if (!PlatformReadWholeFile(path, &data, &size))
         return 0;
-    int adopted = CheckLogBytes(path, data, size) == LOG_TRUSTED && WriteRecord(data, size);
+    int adopted = CheckLogBytes(path, data, size) == LOG_TRUSTED && WriteRecord(LogPath, data, size);
     free(data);
     if (adopted) {
         ForgetLogRecord(path);

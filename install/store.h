@@ -40,16 +40,16 @@ void UnlockRun(void *locks);
 // for none), now.
 int RunBusy(const char *destination);
 
-// Writes the record text to LogPath in one step (beside it, then moved
-// over it). Returns 1 on success.
-int WriteRecord(const char *text, size_t size);
+// Writes the record text to path (the store's record) in one step (beside
+// it, then moved over it). Returns 1 on success.
+int WriteRecord(const char *path, const char *text, size_t size);
 
-// Writes the person's copy of the record in the release directory, when it
-// takes a file: created under a fresh name of its own, then moved over
+// Writes the person's copy of the record at path (empty: none) in the
+// release directory, when it takes a file: created under a fresh name of its own, then moved over
 // Install.log, so that neither a link planted as Install.log nor a file
 // appearing under a temporary name can redirect the write. Failures are
 // not reported: the store holds the record.
-void WriteReleaseCopy(const char *text, size_t size);
+void WriteReleaseCopy(const char *path, const char *text, size_t size);
 // Deletes the release's copy at path (empty: none) when it still holds
 // exactly text.
 void DeleteReleaseCopy(const char *path, const char *text, size_t size);

@@ -56,9 +56,10 @@ static NumberedValue *ByNumber(const ProfileSection *section, const Profile *log
     return byNumber;
 }
 
-static long CollectNumbered(const Profile *log, const char *section, NumberedValue **values)
+// The values of a part of the record kept under keys "0", "1", ...
+static long CollectNumbered(const Profile *log, RecordPart part, NumberedValue **values)
 {
-    const ProfileSection *found = ProfileFindSection(log, section);
+    const ProfileSection *found = ProfileFindSection(log, RecordParts[part].Section);
     *values = NULL;
     if (!found || found->KeyCount == 0)
         return 0;
@@ -75,21 +76,21 @@ static long CollectNumbered(const Profile *log, const char *section, NumberedVal
 
 // Copies a logged name into name (KVET_PATH_SIZE), or refuses (returns 0)
 // when it is not a plain relative path.
-static int LoggedName(char *name, const NumberedValue *value)
+static int LoggedName(PassedFolder *names, char *name, const NumberedValue *value)
 {
     if (value->Length >= KVET_PATH_SIZE)
         return 0;
     memcpy(name, value->Text, value->Length);
     name[value->Length] = '\0';
-    return !EntryNameProblem(name);
+    return !NextEntryNameProblem(names, name);
 }
 
 // The same, joined under the destination; 0 also when the whole path does
 // not fit.
-static int JoinLogged(char *path, size_t size, char *name, const char *baseDir,
-                      const NumberedValue *value)
+static int JoinLogged(PassedFolder *names, char *path, size_t size, char *name,
+                      const char *baseDir, const NumberedValue *value)
 {
-    return LoggedName(name, value) && JoinPath(path, size, baseDir, name);
+    return LoggedName(names, name, value) && JoinPath(path, size, baseDir, name);
 }
 
 // Separators counted by whole characters: in code page 932 a character may
@@ -110,13 +111,20 @@ struct RecordedFolder {
 };
 
 // What the removals left: how many recorded items failed, the first of them,
-// and whether every name that remains made it into the tables.
+// what remains on the record, and whether every name that remains made it
+// into it.
 struct Leftovers {
     long Failed;
     char First[2 * KVET_PATH_SIZE + 2];
     int Listed;
     long Kept; // changed files left to the user
     char FirstKept[2 * KVET_PATH_SIZE + 2];
+    InstallRecord Remaining;
+    // The folder below the destination last found free of links, and the
+    // folder of the last name that passed the name check: a record lists
+    // the files of one folder together.
+    char ClearFolder[KVET_PATH_SIZE];
+    PassedFolder Names;
 };
 
 // The status line names the first failed path whole.
@@ -128,21 +136,18 @@ static void NoteFailure(Leftovers *left, const char *path)
         CopyText(left->First, sizeof left->First, path);
 }
 
-// The folder below the destination last found free of links: a record
-// lists the files of one folder together.
-static char ClearFolder[KVET_PATH_SIZE];
-
 // Whether the folders between the destination and the recorded name (the
 // name itself not included) are all plain folders, so that a removal
 // there cannot pass through a link into somewhere else. A folder found
 // missing holds nothing to remove.
-static int ClearOfLinks(const char *baseDir, const char *name)
+static int ClearOfLinks(Leftovers *left, const char *baseDir, const char *name)
 {
+    char *clear = left->ClearFolder;
     const char *last = LastPathSeparator(name, PlatformIsLeadByte);
     if (!last)
         return 1;
     size_t length = (size_t)(last - name);
-    if (strncmp(name, ClearFolder, length) == 0 && ClearFolder[length] == 0)
+    if (strncmp(name, clear, length) == 0 && clear[length] == 0)
         return 1;
     char folder[KVET_PATH_SIZE], path[2 * KVET_PATH_SIZE + 2];
     for (const char *at = name; at <= last; at = NextCharacter(at, PlatformIsLeadByte)) {
@@ -159,8 +164,8 @@ static int ClearOfLinks(const char *baseDir, const char *name)
         default: return 0;
         }
     }
-    memcpy(ClearFolder, name, length);
-    ClearFolder[length] = 0;
+    memcpy(clear, name, length);
+    clear[length] = 0;
     return 1;
 }
 
@@ -173,9 +178,10 @@ static void NoteKept(Leftovers *left, const char *path)
 // A file that stays on the record, with its mark.
 static void KeepRecorded(Leftovers *left, const char *name, const FileMark *mark)
 {
-    left->Listed &= AddEntry(&FileTable, &FileCount, name);
+    InstallRecord *record = &left->Remaining;
+    left->Listed &= AddEntry(&record->Files, &record->FileCount, name);
     if (left->Listed && mark->Known)
-        left->Listed &= MarkFile(FileCount - 1, mark);
+        left->Listed &= MarkFile(record, record->FileCount - 1, mark);
 }
 
 // A file is as written while its size is the same and its last-write time
@@ -218,21 +224,22 @@ static void RemoveRecordedFile(const char *path, const char *name, const FileMar
     }
 }
 
-// Removes the recorded files; those that stay go to FileTable in log order.
+// Removes the recorded files; those that stay go to the remaining record's
+// files in log order.
 static void RemoveFiles(const Profile *log, const char *baseDir, Leftovers *left)
 {
     char name[KVET_PATH_SIZE], path[2 * KVET_PATH_SIZE + 2];
     NumberedValue *values;
-    long count = CollectNumbered(log, LOG_SECTION_FILES, &values);
-    const ProfileSection *marked = ProfileFindSection(log, LOG_SECTION_MARKS);
+    long count = CollectNumbered(log, RECORD_FILES, &values);
+    const ProfileSection *marked = ProfileFindSection(log, RecordParts[RECORD_MARKS].Section);
     NumberedValue *marks = marked && count > 0 ? ByNumber(marked, log, (size_t)count) : NULL;
     for (long n = 0; n < count; n++) {
         FileMark mark = {0, 0, 0};
         if (marks && marks[n].Text)
             ParseFileMark(marks[n].Text, marks[n].Length, &mark);
-        if (!JoinLogged(path, sizeof path, name, baseDir, &values[n]))
+        if (!JoinLogged(&left->Names, path, sizeof path, name, baseDir, &values[n]))
             continue;
-        if (!ClearOfLinks(baseDir, name)) {
+        if (!ClearOfLinks(left, baseDir, name)) {
             NoteFailure(left, path);
             KeepRecorded(left, name, &mark);
             continue;
@@ -246,12 +253,13 @@ static void RemoveFiles(const Profile *log, const char *baseDir, Leftovers *left
 // Removes the recorded folders deepest first, whatever order the archive
 // listed them in, so that children go before their parents. A folder that
 // still holds something (the user's own files) is kept, not failed; both
-// go to DirTable, which the log writer writes reversed.
+// go to the remaining record's folders, which the log writer writes
+// reversed.
 static void RemoveFolders(const Profile *log, const char *baseDir, Leftovers *left)
 {
     char path[2 * KVET_PATH_SIZE + 2];
     NumberedValue *values;
-    long count = CollectNumbered(log, LOG_SECTION_DIRS, &values);
+    long count = CollectNumbered(log, RECORD_DIRS, &values);
     RecordedFolder *folders = (RecordedFolder *)calloc((size_t)count + 1, sizeof *folders);
     long *order = (long *)calloc((size_t)count + 1, sizeof *order);
     long folderCount = 0;
@@ -259,7 +267,7 @@ static void RemoveFolders(const Profile *log, const char *baseDir, Leftovers *le
         left->Listed = 0;
     for (long n = 0; folders && order && n < count; n++) {
         RecordedFolder *folder = &folders[folderCount];
-        if (JoinLogged(path, sizeof path, folder->Name, baseDir, &values[n])) {
+        if (JoinLogged(&left->Names, path, sizeof path, folder->Name, baseDir, &values[n])) {
             folder->Depth = Depth(folder->Name);
             order[folderCount] = folderCount;
             folderCount++;
@@ -276,7 +284,7 @@ static void RemoveFolders(const Profile *log, const char *baseDir, Leftovers *le
         PlaceKind kind = PlatformExamine(path, &mark);
         if (kind == PLACE_MISSING)
             folder->Outcome = REMOVAL_GONE;
-        else if (kind != PLACE_FOLDER || !ClearOfLinks(baseDir, folder->Name))
+        else if (kind != PLACE_FOLDER || !ClearOfLinks(left, baseDir, folder->Name))
             folder->Outcome = REMOVAL_FAILED; // a link now: not entered
         else
             folder->Outcome = PlatformRemoveFolder(path);
@@ -285,7 +293,8 @@ static void RemoveFolders(const Profile *log, const char *baseDir, Leftovers *le
     }
     for (long n = folderCount - 1; n >= 0; n--) {
         if (folders[n].Outcome == REMOVAL_FAILED || folders[n].Outcome == REMOVAL_NOT_EMPTY)
-            left->Listed &= AddEntry(&DirTable, &DirCount, folders[n].Name);
+            left->Listed &= AddEntry(&left->Remaining.Dirs, &left->Remaining.DirCount,
+                                     folders[n].Name);
     }
     free(order);
     free(folders);
@@ -310,7 +319,8 @@ static int BesideName(const char *path, char *beside, size_t size)
 // Puts back one original from the aside folder: into its place, or beside
 // the user's file that stands there. Returns 1 when it is back (or was
 // never moved), 0 when it stays aside.
-static int RestoreOriginal(const char *baseDir, const char *aside, const char *name)
+static int RestoreOriginal(Leftovers *left, const char *baseDir, const char *aside,
+                           const char *name)
 {
     char path[2 * KVET_PATH_SIZE + 2], beside[2 * KVET_PATH_SIZE + 32];
     PlaceMark mark;
@@ -319,7 +329,7 @@ static int RestoreOriginal(const char *baseDir, const char *aside, const char *n
     case PLACE_UNKNOWN: return 0;
     default: break;
     }
-    if (!JoinPath(path, sizeof path, baseDir, name) || !ClearOfLinks(baseDir, name))
+    if (!JoinPath(path, sizeof path, baseDir, name) || !ClearOfLinks(left, baseDir, name))
         return 0;
     if (PlatformExamine(path, &mark) == PLACE_MISSING)
         return PlatformMovePlace(aside, path);
@@ -327,23 +337,25 @@ static int RestoreOriginal(const char *baseDir, const char *aside, const char *n
 }
 
 // Puts back the originals the run moved aside, then removes the aside
-// folder; those that stay go to MovedPlaces, and the folder's name with
-// them.
+// folder; those that stay go to the remaining record, and the folder's
+// name with them.
 static void RestoreOriginals(const Profile *log, const char *baseDir, Leftovers *left)
 {
     char folder[2 * KVET_PATH_SIZE + 2], aside[2 * KVET_PATH_SIZE + 32], name[KVET_PATH_SIZE];
-    const ProfileSection *section = ProfileFindSection(log, LOG_SECTION_REPLACED);
-    const ProfileKey *key = ProfileFindKey(log, LOG_SECTION_REPLACED, LOG_REPLACED_FOLDER_KEY);
+    const RecordPartInfo *asidePart = &RecordParts[RECORD_ASIDE_FOLDER];
+    const ProfileSection *section = ProfileFindSection(log, RecordParts[RECORD_MOVED].Section);
+    const ProfileKey *key = ProfileFindKey(log, asidePart->Section, asidePart->Key);
+    char *asideFolder = left->Remaining.AsideFolder;
     if (!section || !key)
         return;
     size_t length;
     const char *value = ProfileWholeValue(key, &length);
-    if (length == 0 || length >= sizeof AsideFolder)
+    if (length == 0 || length >= sizeof left->Remaining.AsideFolder)
         return;
-    memcpy(AsideFolder, value, length);
-    AsideFolder[length] = 0;
-    if (EntryNameProblem(AsideFolder) || !JoinPath(folder, sizeof folder, baseDir, AsideFolder)) {
-        AsideFolder[0] = 0;
+    memcpy(asideFolder, value, length);
+    asideFolder[length] = 0;
+    if (EntryNameProblem(asideFolder) || !JoinPath(folder, sizeof folder, baseDir, asideFolder)) {
+        asideFolder[0] = 0;
         return;
     }
     for (size_t i = 0; i < section->KeyCount; i++) {
@@ -354,29 +366,29 @@ static void RestoreOriginals(const Profile *log, const char *baseDir, Leftovers 
             continue;
         original.Text = ProfileWholeValue(moved, &original.Length);
         if (!FormatText(aside, sizeof aside, "%s%c%zu", folder, PATH_SEPARATOR, number) ||
-            !LoggedName(name, &original))
+            !LoggedName(&left->Names, name, &original))
             continue;
-        if (!RestoreOriginal(baseDir, aside, name)) {
+        if (!RestoreOriginal(left, baseDir, aside, name)) {
             NoteFailure(left, aside);
-            left->Listed &= AddMoved((long)number, name);
+            left->Listed &= AddMoved(&left->Remaining, (long)number, name);
         }
     }
     PlaceMark mark;
-    if (MovedCount == 0 && PlatformExamine(folder, &mark) == PLACE_FOLDER &&
+    if (left->Remaining.MovedCount == 0 && PlatformExamine(folder, &mark) == PLACE_FOLDER &&
         PlatformRemoveFolder(folder) == REMOVAL_FAILED)
         NoteFailure(left, folder);
     // The name stays on the record while the folder does.
     if (PlatformExamine(folder, &mark) == PLACE_MISSING)
-        AsideFolder[0] = 0;
+        asideFolder[0] = 0;
 }
 
 // Removes the folders at or above the destination that the run made,
 // innermost first, when they are empty; a link in their place is the
-// user's. Those that stay go back to MadeTable, outermost first.
+// user's. Those that stay go back to the remaining record, outermost first.
 static void RemoveMadeFolders(const Profile *log, Leftovers *left)
 {
     NumberedValue *values;
-    long count = CollectNumbered(log, LOG_SECTION_MADE, &values);
+    long count = CollectNumbered(log, RECORD_MADE, &values);
     char path[KVET_PATH_SIZE];
     long kept = 0; // the outermost ones that stay
     for (long n = count - 1; n >= 0 && kept == 0; n--) {
@@ -399,7 +411,7 @@ static void RemoveMadeFolders(const Profile *log, Leftovers *left)
         if (values[n].Length < sizeof path) {
             memcpy(path, values[n].Text, values[n].Length);
             path[values[n].Length] = 0;
-            left->Listed &= AddEntry(&MadeTable, &MadeCount, path);
+            left->Listed &= AddEntry(&left->Remaining.Made, &left->Remaining.MadeCount, path);
         }
     }
     free(values);
@@ -420,55 +432,71 @@ static void LoadRecord(const char *path, Profile *log, char **data, size_t *size
 // came from, which the store's record adds at its end.
 static size_t CopyLength(const char *data, size_t size)
 {
-    static const char release[] = "\r\n[" LOG_SECTION_RELEASE "]\r\n";
-    for (size_t at = 0; data && at + sizeof release - 1 <= size; at++) {
-        if (memcmp(data + at, release, sizeof release - 1) == 0)
+    char release[64];
+    FormatText(release, sizeof release, "\r\n[%s]\r\n", RecordParts[RECORD_RELEASE_FOLDER].Section);
+    size_t length = strlen(release);
+    for (size_t at = 0; data && at + length <= size; at++) {
+        if (memcmp(data + at, release, length) == 0)
             return at;
     }
     return size;
 }
 
-static UninstallOutcome RunLocked(const UninstallRequest *request, const Profile *log,
-                                  const char *baseDir, const char *data, size_t size)
+// The outcome of the removals: the record gone, or rewritten to hold what
+// remains.
+static void Finish(const UninstallRequest *request, const char *baseDir, const char *data,
+                   size_t size, const Leftovers *left, UninstallOutcome *outcome)
 {
-    Leftovers left = {0, "", 1, 0, ""};
-    UninstallOutcome outcome;
-    memset(&outcome, 0, sizeof outcome);
-    // The tables collect what remains, for the rewritten record.
-    StartEntryTables();
-    // Without a destination every name would land under the root of the
-    // current drive: such a record removes nothing but itself.
-    ClearFolder[0] = 0;
-    if (baseDir[0]) {
-        RemoveFiles(log, baseDir, &left);
-        RemoveFolders(log, baseDir, &left);
-        RestoreOriginals(log, baseDir, &left);
-        RemoveMadeFolders(log, &left);
-    }
-    outcome.FilesKept = left.Kept;
-    if (left.Failed == 0) {
+    outcome->FilesKept = left->Kept;
+    if (left->Failed == 0) {
         PlatformDeleteFile(request->RecordPath);
         DeleteReleaseCopy(request->ReleaseCopyPath, data, CopyLength(data, size));
-        outcome.Result = UNINSTALL_DONE;
-        if (left.Kept > 0)
-            FormatText(outcome.Text, sizeof outcome.Text,
-                       "Uninstalled; %ld changed files were kept, the first: %s", left.Kept,
-                       left.FirstKept);
+        outcome->Result = UNINSTALL_DONE;
+        if (left->Kept > 0)
+            FormatText(outcome->Text, sizeof outcome->Text,
+                       "Uninstalled; %ld changed files were kept, the first: %s", left->Kept,
+                       left->FirstKept);
         else
-            CopyText(outcome.Text, sizeof outcome.Text, "Successfully Uninstalled!");
-        return outcome;
+            CopyText(outcome->Text, sizeof outcome->Text, "Successfully Uninstalled!");
+        return;
     }
     // The record keeps only what remains, so that Uninstall can be run
     // again once the program holding a file is closed. When that record
     // cannot be made the whole one stays: a retry counts what is gone as
     // removed.
-    if (left.Listed)
-        WriteInstallLog(baseDir);
-    outcome.Result = UNINSTALL_LEFT_BEHIND;
-    outcome.ItemsLeft = left.Failed;
-    FormatText(outcome.Text, sizeof outcome.Text,
-               "Uninstalled, but %ld items could not be removed; the first: %s", left.Failed,
-               left.First);
+    if (left->Listed)
+        WriteInstallLog(&left->Remaining, baseDir, request->RecordPath, request->ReleaseCopyPath);
+    outcome->Result = UNINSTALL_LEFT_BEHIND;
+    outcome->ItemsLeft = left->Failed;
+    FormatText(outcome->Text, sizeof outcome->Text,
+               "Uninstalled, but %ld items could not be removed; the first: %s", left->Failed,
+               left->First);
+}
+
+static UninstallOutcome RunLocked(const UninstallRequest *request, const Profile *log,
+                                  const char *baseDir, const char *data, size_t size)
+{
+    // Large: the remaining record and paths of a whole folder's length.
+    Leftovers *left = (Leftovers *)calloc(1, sizeof *left);
+    UninstallOutcome outcome;
+    memset(&outcome, 0, sizeof outcome);
+    if (!left) {
+        outcome.Result = UNINSTALL_LEFT_BEHIND;
+        CopyText(outcome.Text, sizeof outcome.Text, "Nothing was uninstalled: not enough memory");
+        return outcome;
+    }
+    left->Listed = 1;
+    // Without a destination every name would land under the root of the
+    // current drive: such a record removes nothing but itself.
+    if (baseDir[0]) {
+        RemoveFiles(log, baseDir, left);
+        RemoveFolders(log, baseDir, left);
+        RestoreOriginals(log, baseDir, left);
+        RemoveMadeFolders(log, left);
+    }
+    Finish(request, baseDir, data, size, left, &outcome);
+    FreeRecord(&left->Remaining);
+    free(left);
     return outcome;
 }
 
@@ -489,7 +517,8 @@ UninstallOutcome RunUninstall(const Host *host, const UninstallRequest *request)
     memset(&outcome, 0, sizeof outcome);
 
     LoadRecord(request->RecordPath, &log, &data, &size);
-    const ProfileKey *base = ProfileFindKey(&log, LOG_SECTION_BASE_DIR, LOG_BASE_DIR_KEY);
+    const RecordPartInfo *basePart = &RecordParts[RECORD_BASE_DIR];
+    const ProfileKey *base = ProfileFindKey(&log, basePart->Section, basePart->Key);
     if (base) {
         size_t length;
         const char *value = ProfileWholeValue(base, &length);

@@ -121,10 +121,6 @@ static int Remove(const CommandLine *options, const char *identity)
     if (ProgramEntryKey(StoreFolder, key, sizeof key))
         PlatformReadUserText(key, ENTRY_DISPLAY_NAME, SetupSettings.ReleaseName,
                              sizeof SetupSettings.ReleaseName);
-    if (!ReserveEntryTables()) {
-        SilentLog("Critical error: %s", MEMORY_ERROR_MESSAGE);
-        return EXIT_CRITICAL;
-    }
     if (RecoverJournals())
         SilentLog("%s", RECOVERED_RUN_MESSAGE);
     int status;
@@ -157,7 +153,6 @@ static int Remove(const CommandLine *options, const char *identity)
     if (!silent)
         MessageBoxA(NULL, text, CAPTION_NOTIFY,
                     MB_OK | (status == EXIT_DONE ? MB_ICONINFORMATION : MB_ICONWARNING));
-    ReleaseEntryTables();
     return status;
 }
 

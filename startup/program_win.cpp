@@ -57,10 +57,6 @@ int StartEngine(char *error, size_t errorSize, int *recovered)
     }
     if (!BindExtractionLibrary(library, error, errorSize))
         return 0;
-    if (!ReserveEntryTables()) {
-        CopyText(error, errorSize, MEMORY_ERROR_MESSAGE);
-        return 0;
-    }
     // A previous version's log, then a dead run's journal: the later wins.
     AdoptPreviousLog();
     *recovered = RecoverJournals();
@@ -71,6 +67,5 @@ int StartEngine(char *error, size_t errorSize, int *recovered)
 
 void StopEngine(void)
 {
-    ReleaseEntryTables();
     ReleaseExtractionLibrary();
 }

@@ -14,8 +14,8 @@ void RestrictLibrarySearch(void);
 // its path does not fit.
 int ProgramFolder(char *folder, size_t size);
 
-// Start directory and settings, the unrar library beside the program and
-// the entry tables, then the log of a run that died, made from its journal
+// Start directory and settings, the unrar library beside the program,
+// then the log of a run that died, made from its journal
 // (*recovered tells whether there was one). Returns 1, or 0 with the
 // critical error to report.
 int StartEngine(char *error, size_t errorSize, int *recovered);

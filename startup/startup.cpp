@@ -40,38 +40,3 @@ int PrepareStartup(char *error, size_t errorSize)
     PrepareStore();
     return 1;
 }
-
-// Room for slots names of a typical length; the tables grow past it.
-static int ReserveTable(EntryTable *table, long slots)
-{
-    table->Starts = (size_t *)malloc((size_t)slots * sizeof *table->Starts);
-    table->Names = (char *)malloc((size_t)slots * 64);
-    if (!table->Starts || !table->Names)
-        return 0;
-    table->Capacity = slots;
-    table->Room = (size_t)slots * 64;
-    PlatformPrefault(table->Starts, (size_t)slots * sizeof *table->Starts);
-    PlatformPrefault(table->Names, table->Room);
-    return 1;
-}
-
-int ReserveEntryTables(void)
-{
-    if (!ReserveTable(&DirTable, DIR_TABLE_SLOTS) || !ReserveTable(&FileTable, FILE_TABLE_SLOTS)) {
-        ReleaseEntryTables();
-        return 0;
-    }
-    DirCount = 0;
-    FileCount = 0;
-    return 1;
-}
-
-void ReleaseEntryTables(void)
-{
-    free(DirTable.Names);
-    free(DirTable.Starts);
-    free(FileTable.Names);
-    free(FileTable.Starts);
-    memset(&DirTable, 0, sizeof DirTable);
-    memset(&FileTable, 0, sizeof FileTable);
-}

@@ -13,13 +13,4 @@
 // (install/store.h). Returns 1, or 0 with the message to show.
 int PrepareStartup(char *error, size_t errorSize);
 
-// The entry tables live from start-up to shutdown; a run only grows them
-// when an archive set holds more entries than their first sizes.
-#define DIR_TABLE_SLOTS 256
-#define FILE_TABLE_SLOTS 2048
-
-// Reserves both tables, zero-filled. Returns 1, or 0 when memory ran out.
-int ReserveEntryTables(void);
-void ReleaseEntryTables(void);
-
 #endif

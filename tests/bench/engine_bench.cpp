@@ -108,12 +108,13 @@ static int LogCycle(long count, const char *dir)
     char base[KVET_PATH_SIZE], path[2 * KVET_PATH_SIZE], name[64];
     FormatText(base, sizeof base, "%s/dest", dir);
     mkdir(base, 0755);
-    StartEntryTables();
+    InstallRecord record;
+    StartRecord(&record);
     for (long d = 0; d < (count + 99) / 100; d++) {
         FormatText(name, sizeof name, "dir%ld", d);
         FormatText(path, sizeof path, "%s/%s", base, name);
         mkdir(path, 0755);
-        AddEntry(&DirTable, &DirCount, name);
+        AddEntry(&record.Dirs, &record.DirCount, name);
     }
     for (long i = 0; i < count; i++) {
         FormatText(name, sizeof name, "dir%ld/file%ld", i / 100, i);
@@ -121,16 +122,17 @@ static int LogCycle(long count, const char *dir)
         FILE *file = fopen(path, "w");
         if (file)
             fclose(file);
-        AddEntry(&FileTable, &FileCount, name);
+        AddEntry(&record.Files, &record.FileCount, name);
         // Marked as a run marks what it wrote, so Uninstall checks each.
         PlaceMark written;
         if (PlatformExamine(path, &written) == PLACE_FILE) {
             FileMark mark = {written.Size, written.Time, 1};
-            MarkFile(FileCount - 1, &mark);
+            MarkFile(&record, record.FileCount - 1, &mark);
         }
     }
     double start = Now();
-    WriteInstallLog(base);
+    WriteInstallLog(&record, base, LogPath, ReleaseLogPath);
+    FreeRecord(&record);
     double written = Now();
     NullUninstall();
     double removed = Now();
@@ -140,8 +142,6 @@ static int LogCycle(long count, const char *dir)
 
 int main(int argc, char **argv)
 {
-    if (!ReserveEntryTables())
-        return 1;
     // The store of the runs measured: beside them unless one is given.
     setenv("LOCALAPPDATA", "bench-localappdata", 0);
     CopyText(SourceDir, sizeof SourceDir, ".");

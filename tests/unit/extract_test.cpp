@@ -156,7 +156,7 @@ TEST_F(Extraction, ReportsEveryFailureAndNeverSucceedsSilently)
         EXPECT_TRUE(Recorder.Boxes.empty());
         // A log exactly when something was extracted before the failure
         // (the archive's order decides which entry comes first).
-        EXPECT_EQ(Exists(LogPath), FileCount + DirCount > 0);
+        EXPECT_EQ(Exists(LogPath), !ListTree(Destination).empty());
         EXPECT_EQ(Recorder.WaitCursor, 0);
         EXPECT_TRUE(Recorder.ProgressSets.empty()); // never the full bar
         Shell("rm -rf " + Quote(archive));
@@ -635,7 +635,7 @@ TEST_F(Extraction, RefusesNamesTheCodePageCannotHold)
 TEST(EntryPaths, EqualAsWindowsComparesNames)
 {
     ASSERT_TRUE(Utf8Locale);
-    ForgetEntryPaths();
+    EntryPathSet set = {};
     const EntryPathKind F = PATH_OF_FILE, D = PATH_OF_FOLDER, P = PATH_OF_PARENT;
     const struct {
         const wchar_t *Path;
@@ -655,18 +655,24 @@ TEST(EntryPaths, EqualAsWindowsComparesNames)
         {L"dir/File.txt", P, ENTRY_PATH_TWIN}, {L"sub", F, ENTRY_PATH_TWIN},
     };
     for (const auto &step : steps)
-        EXPECT_EQ(NoteEntryPath(step.Path, step.Kind), step.Note) << step.Path;
+        EXPECT_EQ(NoteEntryPath(&set, step.Path, step.Kind), step.Note) << step.Path;
 
     // Past the first table and pool: every path found again after growing.
     for (int i = 0; i < 5000; i++)
-        ASSERT_EQ(NoteEntryPath((L"many/f" + std::to_wstring(i)).c_str(), F), ENTRY_PATH_NEW) << i;
+        ASSERT_EQ(NoteEntryPath(&set, (L"many/f" + std::to_wstring(i)).c_str(), F), ENTRY_PATH_NEW)
+            << i;
     for (int i = 0; i < 5000; i++)
-        ASSERT_EQ(NoteEntryPath((L"MANY\\F" + std::to_wstring(i)).c_str(), F), ENTRY_PATH_TWIN)
+        ASSERT_EQ(NoteEntryPath(&set, (L"MANY\\F" + std::to_wstring(i)).c_str(), F),
+                  ENTRY_PATH_TWIN)
             << i;
 
-    ForgetEntryPaths();
-    EXPECT_EQ(NoteEntryPath(L"DIR/file.txt", PATH_OF_FILE), ENTRY_PATH_NEW);
-    ForgetEntryPaths();
+    // A set of its own knows nothing of another's paths.
+    EntryPathSet other = {};
+    EXPECT_EQ(NoteEntryPath(&other, L"DIR/file.txt", PATH_OF_FILE), ENTRY_PATH_NEW);
+    ForgetEntryPaths(&other);
+    ForgetEntryPaths(&set);
+    EXPECT_EQ(NoteEntryPath(&set, L"DIR/file.txt", PATH_OF_FILE), ENTRY_PATH_NEW);
+    ForgetEntryPaths(&set);
 }
 
 TEST(EntryNames, OnlyPlainRelativePathsPass)
@@ -704,8 +710,9 @@ TEST(EntryNames, TheNameBeforeChangesNoAnswer)
     };
     for (const char *before : names) {
         for (const char *name : names) {
-            EntryNameProblem(before);
-            const char *fast = EntryNameProblem(name);
+            PassedFolder passed = {};
+            NextEntryNameProblem(&passed, before);
+            const char *fast = NextEntryNameProblem(&passed, name);
             const char *whole = EntryNameProblemIn(name, PlatformIsLeadByte);
             EXPECT_STREQ(fast ? fast : "", whole ? whole : "") << before << " then " << name;
         }

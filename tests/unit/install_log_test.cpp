@@ -29,11 +29,11 @@ protected:
 
     void Record(const std::vector<std::string> &files, const std::vector<std::string> &dirs)
     {
-        StartEntryTables();
+        FreeRecord(&Written);
         for (const std::string &f : files)
-            ASSERT_TRUE(AddEntry(&FileTable, &FileCount, f.c_str()));
+            ASSERT_TRUE(AddEntry(&Written.Files, &Written.FileCount, f.c_str()));
         for (const std::string &d : dirs)
-            ASSERT_TRUE(AddEntry(&DirTable, &DirCount, d.c_str()));
+            ASSERT_TRUE(AddEntry(&Written.Dirs, &Written.DirCount, d.c_str()));
     }
 };
 
@@ -84,7 +84,7 @@ TEST(FileMarks, ReadBackAsWritten)
 TEST_F(InstallLog, WritesSectionsInTheirOrder)
 {
     Record({"a/x.txt", "y.txt", "a/b/z.txt"}, {"a/b", "a"});
-    ASSERT_TRUE(WriteInstallLog(Destination.c_str()));
+    ASSERT_TRUE(WriteInstallLog(&Written, Destination.c_str(), LogPath, ReleaseLogPath));
     EXPECT_EQ(ReadFile(ReleaseLogPath), "[Files]\r\n2=a/b/z.txt\r\n1=y.txt\r\n0=a/x.txt\r\n"
                                  "\r\n[Dirs]\r\n0=a\r\n1=a/b\r\n"
                                  "\r\n[BaseDir]\r\n0=" + Destination + "\r\n");
@@ -95,32 +95,32 @@ TEST_F(InstallLog, WritesSectionsInTheirOrder)
 // growing buffer), each name and mark is still the one recorded, in place.
 TEST_F(InstallLog, ALargeRunKeepsEveryNameAndMarkAsRecorded)
 {
-    StartEntryTables();
+    FreeRecord(&Written);
     std::string files, marks;
     const long count = 6000;
     for (long i = 0; i < count; i++) {
         std::string name = "d" + std::to_string(i / 100) + "/" + std::string(1 + i % 40, 'n') +
                            std::to_string(i) + ".bin";
-        ASSERT_TRUE(AddEntry(&FileTable, &FileCount, name.c_str()));
+        ASSERT_TRUE(AddEntry(&Written.Files, &Written.FileCount, name.c_str()));
         FileMark mark = {(unsigned long long)i * 7, 0x1d0000000000000ull + (unsigned long long)i, 1};
-        ASSERT_TRUE(MarkFile(FileCount - 1, &mark));
+        ASSERT_TRUE(MarkFile(&Written, Written.FileCount - 1, &mark));
         char text[FILE_MARK_TEXT_SIZE];
         FormatFileMark(&mark, text);
         // The log names the files last first.
         files = std::to_string(i) + "=" + name + "\r\n" + files;
         marks = std::to_string(i) + "=" + text + "\r\n" + marks;
     }
-    ASSERT_TRUE(WriteInstallLog(Destination.c_str()));
+    ASSERT_TRUE(WriteInstallLog(&Written, Destination.c_str(), LogPath, ReleaseLogPath));
     EXPECT_EQ(ReadFile(ReleaseLogPath),
               "[Files]\r\n" + files + "\r\n[BaseDir]\r\n0=" + Destination + "\r\n");
-    EXPECT_NE(ReadFile(LogPath).find("[" LOG_SECTION_MARKS "]\r\n" + marks), std::string::npos);
+    EXPECT_NE(ReadFile(LogPath).find("[" + std::string(RecordParts[RECORD_MARKS].Section) + "]\r\n" + marks), std::string::npos);
 }
 TEST_F(InstallLog, LeavesOutEmptySectionsAndReplacesTheLastLog)
 {
     Record({"one.txt"}, {});
-    ASSERT_TRUE(WriteInstallLog(Destination.c_str()));
+    ASSERT_TRUE(WriteInstallLog(&Written, Destination.c_str(), LogPath, ReleaseLogPath));
     Record({}, {"d"});
-    ASSERT_TRUE(WriteInstallLog(Destination.c_str()));
+    ASSERT_TRUE(WriteInstallLog(&Written, Destination.c_str(), LogPath, ReleaseLogPath));
     EXPECT_EQ(ReadFile(ReleaseLogPath), "[Dirs]\r\n0=d\r\n\r\n[BaseDir]\r\n0=" + Destination + "\r\n");
     EXPECT_FALSE(Exists(std::string(LogPath) + ".new"));
 }
@@ -130,14 +130,14 @@ TEST_F(InstallLog, FailedWriteKeepsThePreviousLog)
     WriteFile(LogPath, "previous");
     MakeDirs(std::string(LogPath) + ".new"); // the temporary cannot be created
     Record({"one.txt"}, {});
-    EXPECT_FALSE(WriteInstallLog(Destination.c_str()));
+    EXPECT_FALSE(WriteInstallLog(&Written, Destination.c_str(), LogPath, ReleaseLogPath));
     EXPECT_EQ(ReadFile(LogPath), "previous");
 }
 
 TEST_F(InstallLog, NamesTheReaderWouldChangeAreQuoted)
 {
     Record({" lead.txt", "'q'", "plain"}, {});
-    ASSERT_TRUE(WriteInstallLog(Destination.c_str()));
+    ASSERT_TRUE(WriteInstallLog(&Written, Destination.c_str(), LogPath, ReleaseLogPath));
     for (const char *name : {" lead.txt", "'q'", "plain"})
         WriteFile(Destination + "/" + name, "x");
     WriteFile(Destination + "/lead.txt", "keep");
@@ -154,7 +154,7 @@ TEST_F(InstallLog, UninstallRemovesFilesDirsDeepestFirstAndTheLog)
     WriteFile(Destination + "/keep", "");
     // Parents listed before children, which reverse order alone gets wrong.
     Record({"a/b/c/f", "a/g"}, {"a/b/c", "a/b", "a"});
-    ASSERT_TRUE(WriteInstallLog(Destination.c_str()));
+    ASSERT_TRUE(WriteInstallLog(&Written, Destination.c_str(), LogPath, ReleaseLogPath));
     UninstallOutcome outcome = NullUninstall();
     EXPECT_EQ(outcome.Result, UNINSTALL_DONE);
     EXPECT_STREQ(outcome.Text, "Successfully Uninstalled!");
@@ -320,7 +320,7 @@ TEST_F(InstallLog, GoneFilesUsersFoldersAndReadOnlyFilesAreNoFailures)
     MakeDirs(Destination + "/user");
     WriteFile(Destination + "/user/mine.txt", "the user's");
     Record({"ro/f.txt", "gone.txt"}, {"ro", "user"});
-    ASSERT_TRUE(WriteInstallLog(Destination.c_str()));
+    ASSERT_TRUE(WriteInstallLog(&Written, Destination.c_str(), LogPath, ReleaseLogPath));
     EXPECT_EQ(NullUninstall().Result, UNINSTALL_DONE);
     EXPECT_EQ(ListTree(Destination), (std::vector<std::string>{"user/", "user/mine.txt"}));
     EXPECT_FALSE(Exists(LogPath));

@@ -35,6 +35,7 @@ namespace {
 class Journal : public ReleaseTest {
 protected:
     std::string JournalFile;
+    RunJournal Run = {};
 
     void SetUp() override
     {
@@ -45,17 +46,17 @@ protected:
         AddContent("big", std::string(25000, 'b'));
     }
 
-    void TearDown() override { EndJournal(1); }
+    void TearDown() override { EndJournal(&Run, 1); }
 
     // What a run killed after naming these entries leaves: its journal.
     void KilledRun(const std::vector<std::string> &files, const std::vector<std::string> &dirs)
     {
-        ASSERT_TRUE(StartJournal(Destination.c_str()));
+        ASSERT_TRUE(StartJournal(&Run, Destination.c_str()));
         for (const auto &dir : dirs)
-            JournalEntry(dir.c_str(), 1);
+            JournalEntry(&Run, dir.c_str(), 1);
         for (const auto &file : files)
-            JournalEntry(file.c_str(), 0);
-        EndJournal(0); // closed, kept, as the kill leaves it
+            JournalEntry(&Run, file.c_str(), 0);
+        EndJournal(&Run, 0); // closed, kept, as the kill leaves it
         ASSERT_TRUE(Exists(JournalFile));
     }
 
@@ -81,14 +82,14 @@ protected:
     // release's copy holds it.
     std::string LogOf(const std::vector<std::string> &files, const std::vector<std::string> &dirs)
     {
-        StartEntryTables();
+        FreeRecord(&Written);
         for (const auto &file : files)
-            EXPECT_TRUE(AddEntry(&FileTable, &FileCount, file.c_str()));
+            EXPECT_TRUE(AddEntry(&Written.Files, &Written.FileCount, file.c_str()));
         for (const auto &dir : dirs)
-            EXPECT_TRUE(AddEntry(&DirTable, &DirCount, dir.c_str()));
+            EXPECT_TRUE(AddEntry(&Written.Dirs, &Written.DirCount, dir.c_str()));
         char *text;
         size_t size;
-        EXPECT_TRUE(FormatInstallLog(Destination.c_str(), &text, &size));
+        EXPECT_TRUE(FormatInstallLog(&Written, Destination.c_str(), &text, &size));
         std::string log(text, size);
         free(text);
         return log;

@@ -14,6 +14,7 @@
 
 #include "common/state.h"
 #include "common/text.h"
+#include "install/entry_tables.h"
 #include "install/extract.h"
 #include "install/store.h"
 #include "install/uninstall.h"
@@ -37,14 +38,16 @@ class ReleaseTest : public ::testing::Test {
 protected:
     ScratchDir Dir;
     std::string Release, Destination, Content;
+    // A record a test fills by hand, as a run would have.
+    InstallRecord Written = {};
+
+    ~ReleaseTest() override { FreeRecord(&Written); }
 
     void SetUp() override
     {
         BindRealLibrary();
         ResetRecorder();
         TrustRecorderReset();
-        ReleaseEntryTables();
-        ASSERT_TRUE(ReserveEntryTables());
         Release = Dir / "release";
         Destination = Dir / "dest";
         Content = Dir / "content";

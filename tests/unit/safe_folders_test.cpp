@@ -162,11 +162,11 @@ protected:
     // Writes the log a run into folder would have written.
     void InstallInto(const std::string &folder)
     {
-        StartEntryTables();
+        FreeRecord(&Written);
         for (const char *name : {"Documents/thesis.doc", "notes.txt"})
-            ASSERT_TRUE(AddEntry(&FileTable, &FileCount, name));
-        ASSERT_TRUE(AddEntry(&DirTable, &DirCount, "Documents"));
-        ASSERT_TRUE(WriteInstallLog(folder.c_str()));
+            ASSERT_TRUE(AddEntry(&Written.Files, &Written.FileCount, name));
+        ASSERT_TRUE(AddEntry(&Written.Dirs, &Written.DirCount, "Documents"));
+        ASSERT_TRUE(WriteInstallLog(&Written, folder.c_str(), LogPath, ReleaseLogPath));
         WriteFile(Home + "/Documents/thesis.doc", "the user's own");
         WriteFile(Home + "/notes.txt", "the user's own");
     }

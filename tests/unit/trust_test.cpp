@@ -31,11 +31,11 @@ protected:
     void PreviousVersionLog(const std::string &path, const std::string &name)
     {
         WriteFile(Destination + "/" + name, name);
-        StartEntryTables();
-        ASSERT_TRUE(AddEntry(&FileTable, &FileCount, name.c_str()));
+        FreeRecord(&Written);
+        ASSERT_TRUE(AddEntry(&Written.Files, &Written.FileCount, name.c_str()));
         char *text;
         size_t size;
-        ASSERT_TRUE(FormatInstallLog(Destination.c_str(), &text, &size));
+        ASSERT_TRUE(FormatInstallLog(&Written, Destination.c_str(), &text, &size));
         WriteTrustedLog(path, std::string(text, size));
         free(text);
     }
@@ -52,11 +52,11 @@ TEST_F(Trust, OldOrNewLogUntilTheNextSuccessfulCheck)
         TrustRecorderReset();
         PreviousVersionLog(log, "old");
         std::string oldLog = ReadFile(log);
-        StartEntryTables();
-        ASSERT_TRUE(AddEntry(&FileTable, &FileCount, "new"));
+        FreeRecord(&Written);
+        ASSERT_TRUE(AddEntry(&Written.Files, &Written.FileCount, "new"));
         char *text;
         size_t size;
-        ASSERT_TRUE(FormatInstallLog(Destination.c_str(), &text, &size));
+        ASSERT_TRUE(FormatInstallLog(&Written, Destination.c_str(), &text, &size));
         std::string newLog(text, size);
         free(text);
         ASSERT_TRUE(RecordLogBytes(log.c_str(), newLog.data(), newLog.size()));
