@@ -33,6 +33,12 @@
 // since a running program cannot delete its own file.
 #define KEPT_PROGRAM_NAME INSTALLER_PROGRAM_NAME
 #define REMOVER_PROGRAM_NAME "kvet-remove.exe"
+// A SHA-256 digest, and its lower-case hex form (without and with its
+// terminator): a release's identity, the name of its folder in the store,
+// is one.
+#define DIGEST_SIZE 32
+#define DIGEST_HEX_LENGTH (2 * DIGEST_SIZE)
+#define DIGEST_HEX_SIZE (DIGEST_HEX_LENGTH + 1)
 // How much of the first volume names the release: its archive header and
 // the headers of the first entries.
 #define RELEASE_IDENTITY_HEAD 65536

@@ -10,6 +10,7 @@
 #include "common/state.h"
 #include "common/text.h"
 #include "install/install_log.h"
+#include "install/same_place.h"
 #include "platform/platform.h"
 
 // The last component of folder, whatever separator ends it.
@@ -35,36 +36,30 @@ int ProgramEntryKey(const char *storeFolder, char *key, size_t size)
                       PROGRAM_ENTRY_ID_DIGITS, identity);
 }
 
-static char Fold(char c)
-{
-    if (c >= 'A' && c <= 'Z')
-        return (char)(c - 'A' + 'a');
-    return c == '/' ? '\\' : c;
-}
-
 int StoreIdentityOf(const char *folder, char *identity)
 {
     char local[KVET_PATH_SIZE], installs[KVET_PATH_SIZE];
+    PlaceKey store, place;
     if (!PlatformLocalDataFolder(local, sizeof local) ||
-        !FormatText(installs, sizeof installs, "%s%c%s%c%s%c", local, PATH_SEPARATOR,
-                    PROGRAM_DATA_FOLDER, PATH_SEPARATOR, STORE_FOLDER, PATH_SEPARATOR))
+        !FormatText(installs, sizeof installs, "%s%c%s%c%s", local, PATH_SEPARATOR,
+                    PROGRAM_DATA_FOLDER, PATH_SEPARATOR, STORE_FOLDER) ||
+        !MakePlaceKey(installs, &store) || !MakePlaceKey(folder, &place) ||
+        !PlaceInside(&place, &store) || place.Components != store.Components + 1)
         return 0;
-    size_t prefix = strlen(installs);
-    for (size_t i = 0; i < prefix; i++) {
-        if (!folder[i] || Fold(folder[i]) != Fold(installs[i]))
-            return 0;
-    }
-    size_t length;
-    const char *name = LastComponent(folder + prefix, &length);
-    if (name != folder + prefix || length != 64)
+    // The key's last component, after the store's folder and a separator,
+    // in the case the key folds to; the identity is written in lower case.
+    const wchar_t *name = place.Text + store.Length + 1;
+    if (place.Length - store.Length - 1 != DIGEST_HEX_LENGTH)
         return 0;
-    for (size_t i = 0; i < length; i++) {
-        char c = Fold(name[i]);
-        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f')))
+    for (size_t i = 0; i < DIGEST_HEX_LENGTH; i++) {
+        wchar_t c = name[i];
+        if (c >= L'A' && c <= L'F')
+            c = (wchar_t)(c - L'A' + L'a');
+        if (!((c >= L'0' && c <= L'9') || (c >= L'a' && c <= L'f')))
             return 0;
-        identity[i] = c;
+        identity[i] = (char)c;
     }
-    identity[64] = '\0';
+    identity[DIGEST_HEX_LENGTH] = '\0';
     return 1;
 }
 

@@ -16,7 +16,7 @@
 int ProgramEntryKey(const char *storeFolder, char *key, size_t size);
 
 // Whether folder (a program's folder, a separator at its end or not) is a
-// release's folder of the store; identity (65 bytes) gets its name.
+// release's folder of the store; identity (DIGEST_HEX_SIZE bytes) gets its name.
 int StoreIdentityOf(const char *folder, char *identity);
 
 // Whether StoreFolder holds an installation: a record, or a journal.

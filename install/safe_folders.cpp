@@ -5,138 +5,8 @@
 #include <wchar.h>
 
 #include "common/text.h"
-#include "platform/codepage.h"
+#include "install/same_place.h"
 #include "platform/platform.h"
-
-// A folder as the rule compares it: wide, case folded, "\" between
-// components and none at the end. A share's starts with "\\", a drive's
-// with its letter and colon; Components counts what follows them.
-struct FolderKey {
-    wchar_t Text[KVET_PATH_SIZE];
-    size_t Length;
-    int Share, Drive;
-    size_t Components;
-};
-
-static int IsSeparator(wchar_t c)
-{
-    return c == L'\\' || c == L'/';
-}
-
-static int IsDriveLetter(wchar_t c)
-{
-    return (c >= L'A' && c <= L'Z') || (c >= L'a' && c <= L'z');
-}
-
-// A drive's or a share's path is full as it stands; the form below
-// resolves its "." and "..".
-static int IsFull(const char *path)
-{
-    return (IsDriveLetter((unsigned char)path[0]) && path[1] == ':' &&
-            IsSeparator((unsigned char)path[2])) ||
-           (IsSeparator((unsigned char)path[0]) && IsSeparator((unsigned char)path[1]));
-}
-
-static int Append(FolderKey *key, const wchar_t *text, size_t length)
-{
-    if (key->Length + length >= KVET_PATH_SIZE)
-        return 0;
-    wmemcpy(key->Text + key->Length, text, length);
-    key->Length += length;
-    key->Text[key->Length] = L'\0';
-    return 1;
-}
-
-// ".." takes the last component away, never a share's own two.
-static void DropComponent(FolderKey *key)
-{
-    if (key->Components <= (key->Share ? 2u : 0u))
-        return;
-    while (key->Text[key->Length - 1] != L'\\')
-        key->Length--;
-    key->Length--;
-    key->Text[key->Length] = L'\0';
-    key->Components--;
-}
-
-static int MakeKey(const char *path, FolderKey *key)
-{
-    char full[KVET_PATH_SIZE], longForm[KVET_PATH_SIZE];
-    wchar_t wide[KVET_PATH_SIZE], folded[KVET_PATH_SIZE];
-
-    if (!path[0] || !(IsFull(path) ? CopyText(full, sizeof full, path)
-                                   : PlatformFullPath(path, full, sizeof full)))
-        return 0;
-    if (!PlatformLongPath(full, longForm, sizeof longForm) ||
-        !PlatformAnsiToWide(longForm, wide, KVET_PATH_SIZE))
-        return 0;
-    size_t length = wcslen(wide);
-    PlatformFoldCase(wide, length, folded);
-    folded[length] = L'\0';
-
-    key->Length = 0;
-    key->Text[0] = L'\0';
-    key->Share = key->Drive = 0;
-    key->Components = 0;
-    const wchar_t *p = folded;
-    // The long-path and device forms name the same folders: \\?\C:\x is
-    // C:\x, \\?\UNC\server\share is \\server\share, and a volume's
-    // \\?\Volume{...}\ has its root where a share has.
-    if (IsSeparator(p[0]) && IsSeparator(p[1]) && (p[2] == L'?' || p[2] == L'.') &&
-        IsSeparator(p[3])) {
-        p += 4;
-        if (p[0] == L'U' && p[1] == L'N' && p[2] == L'C' && IsSeparator(p[3]))
-            p += 4;
-        key->Share = !(IsDriveLetter(p[0]) && p[1] == L':');
-    } else {
-        key->Share = IsSeparator(p[0]) && IsSeparator(p[1]);
-    }
-    if (key->Share) {
-        Append(key, L"\\\\", 2);
-    } else if (IsDriveLetter(p[0]) && p[1] == L':') {
-        Append(key, p, 2);
-        key->Drive = 1;
-        p += 2;
-    }
-    while (*p) {
-        while (IsSeparator(*p))
-            p++;
-        const wchar_t *start = p;
-        while (*p && !IsSeparator(*p))
-            p++;
-        size_t nameLength = (size_t)(p - start);
-        if (nameLength == 0 || (nameLength == 1 && start[0] == L'.'))
-            continue;
-        if (nameLength == 2 && start[0] == L'.' && start[1] == L'.') {
-            DropComponent(key);
-            continue;
-        }
-        // Windows drops a name's trailing dots and blanks; a name of
-        // nothing else stays as it is.
-        size_t kept = nameLength;
-        while (kept > 0 && (start[kept - 1] == L'.' || start[kept - 1] == L' '))
-            kept--;
-        if (kept == 0)
-            kept = nameLength;
-        if (!(key->Share && key->Components == 0) && !Append(key, L"\\", 1))
-            return 0;
-        if (!Append(key, start, kept))
-            return 0;
-        key->Components++;
-    }
-    return 1;
-}
-
-static int IsSame(const FolderKey *a, const FolderKey *b)
-{
-    return a->Length == b->Length && wmemcmp(a->Text, b->Text, a->Length) == 0;
-}
-
-static int IsInside(const FolderKey *inner, const FolderKey *outer)
-{
-    return inner->Length > outer->Length && wmemcmp(inner->Text, outer->Text, outer->Length) == 0 &&
-           inner->Text[outer->Length] == L'\\';
-}
 
 static int Protected(char *why, size_t whySize, const char *how, const char *what)
 {
@@ -147,8 +17,8 @@ static int Protected(char *why, size_t whySize, const char *how, const char *wha
 int FolderIsProtectedAmong(const char *folder, const ProtectedFolder *list, size_t count,
                            char *why, size_t whySize)
 {
-    FolderKey key, listed;
-    if (!MakeKey(folder, &key))
+    PlaceKey key, listed;
+    if (!MakePlaceKey(folder, &key))
         return Protected(why, whySize, "", "a folder whose full path cannot be formed");
     if (key.Share && key.Components <= 2)
         return Protected(why, whySize, "", "a share root");
@@ -160,12 +30,12 @@ int FolderIsProtectedAmong(const char *folder, const ProtectedFolder *list, size
     const size_t none = sizeof hows / sizeof *hows;
     size_t best = none, bestEntry = 0;
     for (size_t i = 0; i < count; i++) {
-        if (!MakeKey(list[i].Path, &listed))
+        if (!MakePlaceKey(list[i].Path, &listed))
             continue;
-        size_t match = IsSame(&key, &listed)                                      ? 0
-                       : list[i].Reach == PROTECT_TREE && IsInside(&key, &listed) ? 1
-                       : IsInside(&listed, &key)                                  ? 2
-                                                                                  : best;
+        size_t match = SamePlace(&key, &listed)                                        ? 0
+                       : list[i].Reach == PROTECT_TREE && PlaceInside(&key, &listed) ? 1
+                       : PlaceInside(&listed, &key)                                    ? 2
+                                                                                       : best;
         if (match < best) {
             best = match;
             bestEntry = i;

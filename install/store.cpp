@@ -7,7 +7,9 @@
 #include "common/formats.h"
 #include "common/state.h"
 #include "common/text.h"
+#include "install/same_place.h"
 #include "install/trust.h"
+#include "platform/codepage.h"
 #include "platform/folders.h"
 #include "platform/platform.h"
 
@@ -31,7 +33,7 @@ int ReleaseIdentity(const char *settingsPath, const char *firstVolume, char *ide
     static const char tag[] = "KVET release identity";
     char *settings = NULL;
     size_t settingsSize = 0;
-    unsigned char digest[32];
+    unsigned char digest[DIGEST_SIZE];
     // A release without a settings file runs on the defaults: its identity
     // is that of an empty one.
     if (!PlatformReadWholeFile(settingsPath, &settings, &settingsSize))
@@ -64,7 +66,7 @@ int ReleaseIdentity(const char *settingsPath, const char *firstVolume, char *ide
 
 static int IsHexIdentity(const char *text, size_t length)
 {
-    if (length != 64)
+    if (length != DIGEST_HEX_LENGTH)
         return 0;
     for (size_t i = 0; i < length; i++) {
         char c = text[i];
@@ -85,21 +87,21 @@ static int RememberedIdentity(const char *pointer, char *identityHex)
         return 0;
     int ok = IsHexIdentity(data, size);
     if (ok)
-        memcpy(identityHex, data, 65);
-    identityHex[64] = '\0';
+        memcpy(identityHex, data, DIGEST_HEX_SIZE);
+    identityHex[DIGEST_HEX_LENGTH] = '\0';
     free(data);
     return ok;
 }
 
 // The identity found at start-up, and where it is remembered for its
 // settings once a run installs from it.
-static char Identity[65];
+static char Identity[DIGEST_HEX_SIZE];
 static char Pointer[KVET_PATH_SIZE];
 
 int PrepareStore(void)
 {
     char data[KVET_PATH_SIZE], volume[KVET_PATH_SIZE], pointer[KVET_PATH_SIZE];
-    char identity[65], settings[65];
+    char identity[DIGEST_HEX_SIZE], settings[DIGEST_HEX_SIZE];
 
     StoreFolder[0] = LogPath[0] = '\0';
     if (!JoinPath(ReleaseLogPath, sizeof ReleaseLogPath, SourceDir, LOG_FILE_NAME) ||
@@ -131,11 +133,11 @@ int PrepareStore(void)
 
 void RememberRelease(void)
 {
-    char remembered[65];
+    char remembered[DIGEST_HEX_SIZE];
     if (!Pointer[0] || (RememberedIdentity(Pointer, remembered) && strcmp(remembered, Identity) == 0))
         return;
     PlatformCreateFoldersFor(Pointer);
-    PlatformWriteWholeFile(Pointer, Identity, 64);
+    PlatformWriteWholeFile(Pointer, Identity, DIGEST_HEX_LENGTH);
 }
 
 struct RunLocks {
@@ -145,13 +147,13 @@ struct RunLocks {
 
 static int DestinationLockPath(const char *destination, char *path, size_t size)
 {
-    char data[KVET_PATH_SIZE], full[KVET_PATH_SIZE], longForm[KVET_PATH_SIZE], hex[65];
-    unsigned char digest[32];
-    // Every spelling of the folder, its short names and case included,
-    // takes the same lock.
-    if (!DataFolder(data, sizeof data) || !PlatformFullPath(destination, full, sizeof full) ||
-        !PlatformLongPath(full, longForm, sizeof longForm) ||
-        !PlatformPathDigest(longForm, digest))
+    char data[KVET_PATH_SIZE], hex[DIGEST_HEX_SIZE];
+    unsigned char digest[DIGEST_SIZE];
+    PlaceKey key;
+    // Every spelling of the folder that names the same place takes the
+    // same lock.
+    if (!DataFolder(data, sizeof data) || !MakePlaceKey(destination, &key) ||
+        !PlaceDigest(&key, digest))
         return 0;
     FormatHex(digest, sizeof digest, hex);
     return FormatText(path, size, "%s%c%s%c%s", data, PATH_SEPARATOR, STORE_LOCKS_FOLDER,
@@ -244,8 +246,8 @@ void DeleteReleaseCopy(const char *path, const char *text, size_t size)
 // The previous version's fallback place of this release's log.
 static int OldFallbackLog(char *path, size_t size)
 {
-    char data[KVET_PATH_SIZE], hex[65];
-    unsigned char digest[32];
+    char data[KVET_PATH_SIZE], hex[DIGEST_HEX_SIZE];
+    unsigned char digest[DIGEST_SIZE];
     if (!DataFolder(data, sizeof data) || !PlatformPathDigest(SourceDir, digest))
         return 0;
     FormatHex(digest, sizeof digest, hex);
@@ -285,20 +287,14 @@ static char FoldAscii(char c)
 {
     if (c >= 'A' && c <= 'Z')
         return (char)(c - 'A' + 'a');
-    return c == '/' ? '\\' : c;
+    return c;
 }
 
-// Whether path starts with folder, compared as Windows compares ASCII
-// names, at a component's end.
-static int Within(const char *path, const char *folder, size_t *rest)
+static int NameIs(const char *name, const char *expected)
 {
-    size_t length = strlen(folder);
-    for (size_t i = 0; i < length; i++) {
-        if (!path[i] || FoldAscii(path[i]) != FoldAscii(folder[i]))
-            return 0;
-    }
-    *rest = length;
-    return path[length] == '\0' || IsPathSeparator(path[length]);
+    for (; *name && FoldAscii(*name) == FoldAscii(*expected); name++, expected++)
+        ;
+    return !*name && !*expected;
 }
 
 static int LooksLikeVolume(const char *name)
@@ -316,24 +312,31 @@ static int LooksLikeVolume(const char *name)
 
 int PathIsReserved(const char *path, const char *releaseFolder)
 {
-    char full[KVET_PATH_SIZE], data[KVET_PATH_SIZE], release[KVET_PATH_SIZE];
-    size_t rest;
+    char full[KVET_PATH_SIZE], data[KVET_PATH_SIZE], parent[KVET_PATH_SIZE];
+    PlaceKey place, folder;
     // A path that cannot be made full cannot be told apart: refused.
-    if (!PlatformFullPath(path, full, sizeof full))
+    if (!PlatformFullPath(path, full, sizeof full) || !MakePlaceKey(full, &place))
         return 1;
-    if (DataFolder(data, sizeof data) && Within(full, data, &rest))
+    if (DataFolder(data, sizeof data) && MakePlaceKey(data, &folder) &&
+        (SamePlace(&place, &folder) || PlaceInside(&place, &folder)))
         return 1;
-    if (!PlatformFullPath(releaseFolder, release, sizeof release)) 
+    if (!MakePlaceKey(releaseFolder, &folder))
         return 1;
-    // A root's full form ends in its separator.
-    char *trailing = TrailingSeparator(release, PATH_SEPARATOR, NULL);
-    if (trailing && trailing > release && trailing[-1] != ':')
-        *trailing = '\0';
-    if (!Within(full, release, &rest) || !full[rest])
+    // A file of the release lies directly in its folder.
+    const char *last = LastPathSeparator(full, PlatformIsLeadByte);
+    if (!last || !last[1] || (size_t)(last - full) >= sizeof parent)
         return 0;
-    const char *name = full + rest + 1;
-    if (strpbrk(name, "\\/"))
+    memcpy(parent, full, (size_t)(last - full));
+    parent[last - full] = '\0';
+    // The parent of a file at a drive's root is the root itself.
+    if (last > full && last[-1] == ':' && (size_t)(last - full) + 1 < sizeof parent) {
+        parent[last - full] = PATH_SEPARATOR;
+        parent[last - full + 1] = '\0';
+    }
+    PlaceKey parentKey;
+    if (!MakePlaceKey(parent, &parentKey) || !SamePlace(&parentKey, &folder))
         return 0;
-    return Within(name, LOG_FILE_NAME, &rest) || Within(name, SETTINGS_FILE_NAME, &rest) ||
+    const char *name = last + 1;
+    return NameIs(name, LOG_FILE_NAME) || NameIs(name, SETTINGS_FILE_NAME) ||
            LooksLikeVolume(name);
 }

@@ -27,7 +27,7 @@ void RememberRelease(void);
 
 // The hex identity of a release from its settings file's bytes and its
 // first volume (path); 0 when the volume cannot be read. settingsHex gets
-// the settings' own digest either way. Both 65 bytes.
+// the settings' own digest either way. Both DIGEST_HEX_SIZE bytes.
 int ReleaseIdentity(const char *settingsPath, const char *firstVolume, char *identityHex,
                     char *settingsHex);
 

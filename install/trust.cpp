@@ -4,6 +4,7 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include "common/formats.h"
 #include "common/text.h"
 #include "platform/platform.h"
 #include "platform/trust.h"
@@ -11,7 +12,7 @@
 // A record: the MAC of the log as last written, followed, while a rewrite
 // is not yet settled by a check, by the MAC of the log it replaces.
 #define RECORD_SIZE (2 * TRUST_MAC_SIZE)
-#define RECORD_NAME_SIZE (2 * 32 + 1)
+#define RECORD_NAME_SIZE DIGEST_HEX_SIZE
 
 struct LogRecord {
     unsigned char Macs[RECORD_SIZE];
@@ -21,7 +22,7 @@ struct LogRecord {
 // The record's name: the hex SHA-256 of the log's full path, case-folded.
 static int RecordName(const char *path, char name[RECORD_NAME_SIZE])
 {
-    unsigned char digest[32];
+    unsigned char digest[DIGEST_SIZE];
     if (!PlatformPathDigest(path, digest))
         return 0;
     FormatHex(digest, sizeof digest, name);

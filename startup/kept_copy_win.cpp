@@ -101,12 +101,9 @@ static void DescribeRecord(char *name, size_t nameSize, char *destination, size_
 {
     Profile record;
     ProfileLoad(&record, LogPath);
-    ProfileGetString(&record, LOG_SECTION_RELEASE, LOG_RELEASE_NAME_KEY, "", name,
-                     (unsigned)nameSize);
-    ProfileGetString(&record, LOG_SECTION_BASE_DIR, LOG_BASE_DIR_KEY, "", destination,
-                     (unsigned)destinationSize);
-    ProfileGetString(&record, LOG_SECTION_RELEASE, LOG_RELEASE_FOLDER_KEY, "", releaseFolder,
-                     (unsigned)folderSize);
+    ReadRecordValue(&record, RECORD_RELEASE_NAME, name, nameSize);
+    ReadRecordValue(&record, RECORD_BASE_DIR, destination, destinationSize);
+    ReadRecordValue(&record, RECORD_RELEASE_FOLDER, releaseFolder, folderSize);
     ProfileFree(&record);
 }
 

@@ -2,9 +2,12 @@
 #include "tests/unit/test_support.h"
 
 #include <dirent.h>
+#include <errno.h>
+#include <ftw.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <fstream>
@@ -33,7 +36,31 @@ ScratchDir::ScratchDir()
 
 ScratchDir::~ScratchDir()
 {
-    Shell("chmod -R u+w " + Quote(Path) + " 2>/dev/null; rm -rf " + Quote(Path));
+    RemoveTree(Path);
+}
+
+// Folders made read-only by a test are opened for writing first, so that
+// what they hold can go.
+static int OpenForRemoval(const char *path, const struct stat *info, int kind, struct FTW *)
+{
+    if (kind == FTW_D && !(info->st_mode & S_IWUSR))
+        chmod(path, info->st_mode | S_IRWXU);
+    return 0;
+}
+
+static int RemoveOne(const char *path, const struct stat *, int kind, struct FTW *)
+{
+    if (kind == FTW_DP)
+        rmdir(path);
+    else
+        unlink(path);
+    return 0;
+}
+
+void RemoveTree(const std::string &path)
+{
+    nftw(path.c_str(), OpenForRemoval, 32, FTW_PHYS);
+    nftw(path.c_str(), RemoveOne, 32, FTW_PHYS | FTW_DEPTH);
 }
 
 void WriteFile(const std::string &path, const std::string &data)
@@ -60,7 +87,14 @@ bool Exists(const std::string &path)
 
 void MakeDirs(const std::string &path)
 {
-    Shell("mkdir -p " + Quote(path));
+    // Every folder on the way, as mkdir -p makes them, without a process.
+    for (size_t at = path.find('/', 1);; at = path.find('/', at + 1)) {
+        std::string folder = path.substr(0, at);
+        if (!folder.empty() && mkdir(folder.c_str(), 0755) != 0 && errno != EEXIST)
+            throw std::runtime_error("cannot make " + folder);
+        if (at == std::string::npos)
+            break;
+    }
 }
 
 int Shell(const std::string &command)

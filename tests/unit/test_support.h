@@ -18,6 +18,9 @@ void WriteFile(const std::string &path, const std::string &data);
 std::string ReadFile(const std::string &path);
 bool Exists(const std::string &path);
 void MakeDirs(const std::string &path);
+// Removes path and everything below it (rm -rf, read-only folders too),
+// without a process; links are removed, never followed.
+void RemoveTree(const std::string &path);
 // Runs a shell command; returns its exit status.
 int Shell(const std::string &command);
 std::string Quote(const std::string &text);

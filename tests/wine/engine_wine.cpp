@@ -93,7 +93,7 @@ int main(int argc, char **argv)
         printf("not ok - bind: %s\n", error);
         return 1;
     }
-    if (!ReserveEntryTables() || !GetCurrentDirectoryA(sizeof SourceDir, SourceDir) ||
+    if (!GetCurrentDirectoryA(sizeof SourceDir, SourceDir) ||
         !PrepareStore())
         return 2;
     int passed = 0, failed = 0;
@@ -134,7 +134,6 @@ int main(int argc, char **argv)
             }
         }
     }
-    ReleaseEntryTables();
     ReleaseExtractionLibrary();
     printf("%d passed, %d failed\n", passed, failed);
     return failed ? 1 : 0;
