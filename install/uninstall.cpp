@@ -201,6 +201,7 @@ static void RemoveRecordedFile(const char *path, const char *name, const FileMar
                                Leftovers *left)
 {
     PlaceMark now;
+    PlatformRemoval removal;
     switch (PlatformExamine(path, &now)) {
     case PLACE_MISSING: return;
     case PLACE_FILE:
@@ -208,20 +209,19 @@ static void RemoveRecordedFile(const char *path, const char *name, const FileMar
             NoteKept(left, path);
             return;
         }
+        removal = PlatformDeleteExamined(path);
         break;
     case PLACE_FOLDER: NoteKept(left, path); return; // the user's own, in its place
-    case PLACE_LINK:
-        if (PlatformRemoveFile(path) == REMOVAL_FAILED) {
-            NoteFailure(left, path);
-            KeepRecorded(left, name, mark);
-        }
+    case PLACE_LINK: removal = PlatformRemoveFile(path); break;
+    default: removal = REMOVAL_FAILED; break;
+    }
+    // A delete is believed once the file is gone: a system may report one
+    // that did not happen (Wine does for a file its host refuses to
+    // unlink), and a file still open elsewhere stays until it is closed.
+    if (removal != REMOVAL_FAILED && PlatformExamine(path, &now) == PLACE_MISSING)
         return;
-    case PLACE_UNKNOWN: NoteFailure(left, path); KeepRecorded(left, name, mark); return;
-    }
-    if (PlatformDeleteExamined(path) == REMOVAL_FAILED) {
-        NoteFailure(left, path);
-        KeepRecorded(left, name, mark);
-    }
+    NoteFailure(left, path);
+    KeepRecorded(left, name, mark);
 }
 
 // Removes the recorded files; those that stay go to the remaining record's
@@ -288,6 +288,9 @@ static void RemoveFolders(const Profile *log, const char *baseDir, Leftovers *le
             folder->Outcome = REMOVAL_FAILED; // a link now: not entered
         else
             folder->Outcome = PlatformRemoveFolder(path);
+        // Believed once the folder is gone, as a file is.
+        if (folder->Outcome == REMOVAL_DONE && PlatformExamine(path, &mark) != PLACE_MISSING)
+            folder->Outcome = REMOVAL_FAILED;
         if (folder->Outcome == REMOVAL_FAILED)
             NoteFailure(left, path);
     }
@@ -319,6 +322,40 @@ static int BesideName(const char *path, char *beside, size_t size)
 // Puts back one original from the aside folder: into its place, or beside
 // the user's file that stands there. Returns 1 when it is back (or was
 // never moved), 0 when it stays aside.
+// Makes again the folders below the destination that an original lay in
+// and that are gone (the user deleted them since), outermost first, each
+// named in the remaining record while it is made: an original that then
+// stays aside leaves them recorded, for a later Uninstall to remove when
+// empty. Returns 1 when every folder of name is there.
+static int MakeFoldersAgain(Leftovers *left, const char *baseDir, const char *name)
+{
+    char folder[KVET_PATH_SIZE], path[2 * KVET_PATH_SIZE + 2];
+    InstallRecord *remaining = &left->Remaining;
+    for (const char *at = name; *at; at = NextCharacter(at, PlatformIsLeadByte)) {
+        if (!IsPathSeparator(*at))
+            continue;
+        memcpy(folder, name, (size_t)(at - name));
+        folder[at - name] = 0;
+        PlaceMark mark;
+        if (!JoinPath(path, sizeof path, baseDir, folder))
+            return 0;
+        switch (PlatformExamine(path, &mark)) {
+        case PLACE_FOLDER: continue;
+        case PLACE_MISSING: break;
+        default: return 0; // something else stands where the folder was
+        }
+        if (!AddEntry(&remaining->Dirs, &remaining->DirCount, folder)) {
+            left->Listed = 0;
+            return 0;
+        }
+        if (!PlatformMakeFolder(path)) {
+            remaining->DirCount--;
+            return 0;
+        }
+    }
+    return 1;
+}
+
 static int RestoreOriginal(Leftovers *left, const char *baseDir, const char *aside,
                            const char *name)
 {
@@ -331,9 +368,17 @@ static int RestoreOriginal(Leftovers *left, const char *baseDir, const char *asi
     }
     if (!JoinPath(path, sizeof path, baseDir, name) || !ClearOfLinks(left, baseDir, name))
         return 0;
-    if (PlatformExamine(path, &mark) == PLACE_MISSING)
-        return PlatformMovePlace(aside, path);
-    return BesideName(path, beside, sizeof beside) && PlatformMovePlace(aside, beside);
+    long folders = left->Remaining.DirCount;
+    if (!MakeFoldersAgain(left, baseDir, name))
+        return 0;
+    int back = PlatformExamine(path, &mark) == PLACE_MISSING
+                   ? PlatformMovePlace(aside, path)
+                   : BesideName(path, beside, sizeof beside) && PlatformMovePlace(aside, beside);
+    // Folders made again that now hold the original are the user's, as
+    // they were before the installation.
+    if (back)
+        left->Remaining.DirCount = folders;
+    return back;
 }
 
 // Puts back the originals the run moved aside, then removes the aside

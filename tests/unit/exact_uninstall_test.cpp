@@ -509,4 +509,52 @@ TEST_F(ExactUninstall, LinksPlantedAfterInstallationAreNotFollowed)
     EXPECT_TRUE(S_ISLNK(info.st_mode));
 }
 
+// The folders an original lay in, deleted by the user after the
+// installation (one of them the folder the original was, one above a file):
+// Uninstall makes them again and puts the originals back, and a second
+// Uninstall finds nothing left. Where an original cannot go back yet (a
+// file of the user's stands where its folder was), it stays aside on the
+// record and goes back at the next Uninstall.
+TEST_F(ExactUninstall, OriginalsGoBackIntoFoldersTheUserDeleted)
+{
+    MakeDirs(Destination + "/docs/deep");
+    WriteFile(Destination + "/docs/deep/readme.txt", "the user's readme");
+    WriteFile(Destination + "/docs/guide.txt", "the user's guide");
+    AddContent("docs/deep/readme.txt", "the installed readme");
+    AddContent("docs/guide.txt", "the installed guide");
+    Pack("set.rar");
+    UseRelease(Release);
+    ASSERT_EQ(Install("set.rar").Result, INSTALL_DONE);
+    ASSERT_EQ(ReadFile(Destination + "/docs/guide.txt"), "the installed guide");
+    RemoveTree(Destination + "/docs");
+
+    UninstallOutcome outcome = NullUninstall();
+    EXPECT_EQ(outcome.Result, UNINSTALL_DONE) << outcome.Text;
+    EXPECT_EQ(ReadFile(Destination + "/docs/deep/readme.txt"), "the user's readme");
+    EXPECT_EQ(ReadFile(Destination + "/docs/guide.txt"), "the user's guide");
+    EXPECT_EQ(ListTree(Destination), (std::vector<std::string>{"docs/", "docs/deep/",
+                                                               "docs/deep/readme.txt",
+                                                               "docs/guide.txt"}));
+    EXPECT_FALSE(Exists(LogPath));
+
+    // The same, but a file the user put where a folder was stops one
+    // original until it is gone.
+    RemoveTree(Destination);
+    MakeDirs(Destination + "/docs/deep");
+    WriteFile(Destination + "/docs/deep/readme.txt", "the user's readme");
+    WriteFile(Destination + "/docs/guide.txt", "the user's guide");
+    UseRelease(Release);
+    ASSERT_EQ(Install("set.rar").Result, INSTALL_DONE);
+    RemoveTree(Destination + "/docs");
+    MakeDirs(Destination + "/docs");
+    WriteFile(Destination + "/docs/deep", "a file of the user's where the folder was");
+    outcome = NullUninstall();
+    EXPECT_EQ(outcome.Result, UNINSTALL_LEFT_BEHIND) << outcome.Text;
+    EXPECT_EQ(ReadFile(Destination + "/docs/guide.txt"), "the user's guide");
+    ASSERT_EQ(unlink((Destination + "/docs/deep").c_str()), 0);
+    outcome = NullUninstall();
+    EXPECT_EQ(outcome.Result, UNINSTALL_DONE) << outcome.Text;
+    EXPECT_EQ(ReadFile(Destination + "/docs/deep/readme.txt"), "the user's readme");
+}
+
 } // namespace
