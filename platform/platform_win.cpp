@@ -1,6 +1,6 @@
 // Win32 side of the platform layer.
 #include "platform/platform.h"
-#include "platform/places.h"
+#include "platform/long_path_win.h"
 #include "platform/shared.h"
 
 #include <windows.h>
