@@ -6,13 +6,12 @@
 #include <string.h>
 
 #include "platform/codepage.h"
-#include "platform/platform.h"
 
 // The folded paths of the run lie one after another, terminated, in a
 // growing pool of bytes; an open-addressed table, at most three quarters
 // full, holds their hashes and where they start. Linear in the number of
-// entries. Memory is kept small: every new page costs a fault, and each
-// entry's look-up lands somewhere new in the table.
+// entries. Memory is kept small: each entry's look-up lands somewhere new
+// in the table.
 struct FoldedSlot {
     uint32_t Hash;
     uint32_t Start; // offset in the pool plus one; 0 for a free slot
@@ -35,7 +34,6 @@ static int GrowSlots(void)
     FoldedSlot *slots = (FoldedSlot *)calloc(count, sizeof *slots);
     if (!slots)
         return 0;
-    PlatformPrefault(slots, count * sizeof *slots);
     for (size_t i = 0; i < SlotCount; i++) {
         if (!FoldedSlots[i].Start)
             continue;
@@ -104,7 +102,7 @@ EntryPathNote NoteEntryPath(const wchar_t *name, EntryPathKind kind)
         size_t room = FoldedRoom ? FoldedRoom : 16384;
         while (room - FoldedUsed < most)
             room *= 2;
-        unsigned char *grown = (unsigned char *)PlatformGrowMemory(FoldedBytes, FoldedRoom, room);
+        unsigned char *grown = (unsigned char *)realloc(FoldedBytes, room);
         if (!grown)
             return ENTRY_PATH_NO_MEMORY;
         FoldedBytes = grown;

@@ -19,8 +19,7 @@ int AddEntry(EntryTable *table, long *count, const char *name)
         return 0;
     if (*count >= table->Capacity) {
         long capacity = table->Capacity ? table->Capacity * 2 : 256;
-        size_t *grown = (size_t *)PlatformGrowMemory(
-            table->Starts, (size_t)table->Capacity * sizeof *grown, (size_t)capacity * sizeof *grown);
+        size_t *grown = (size_t *)realloc(table->Starts, (size_t)capacity * sizeof *grown);
         if (!grown)
             return 0;
         table->Starts = grown;
@@ -33,7 +32,7 @@ int AddEntry(EntryTable *table, long *count, const char *name)
         size_t room = table->Room ? table->Room : 16384;
         while (room - used < length)
             room *= 2;
-        char *grown = (char *)PlatformGrowMemory(table->Names, table->Room, room);
+        char *grown = (char *)realloc(table->Names, room);
         if (!grown)
             return 0;
         table->Names = grown;
@@ -59,8 +58,7 @@ int MarkFile(long index, const FileMark *mark)
         long grown = room ? room : 256;
         while (grown <= index)
             grown *= 2;
-        FileMark *marks = (FileMark *)PlatformGrowMemory(FileMarks, (size_t)room * sizeof *marks,
-                                                         (size_t)grown * sizeof *marks);
+        FileMark *marks = (FileMark *)realloc(FileMarks, (size_t)grown * sizeof *marks);
         if (!marks)
             return 0;
         FileMarks = marks;

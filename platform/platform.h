@@ -85,17 +85,6 @@ int PlatformAppendJournal(void *journal, const void *data, size_t size);
 // deleted needs no last flush.
 void PlatformCloseJournal(void *journal, int flush);
 
-// Backs the whole pages within [start, start + size) of memory the caller
-// owns with memory now, in one call, where the system can: a run fills
-// megabytes of tables page by page, and a page fault costs tens of
-// microseconds on a virtual machine. Only a hint: where the system cannot,
-// the pages come one fault at a time as before.
-void PlatformPrefault(void *start, size_t size);
-// realloc from oldSize to newSize bytes, the new part prefaulted as above:
-// for the tables a run fills as it goes. NULL, with block kept, when memory
-// ran out.
-void *PlatformGrowMemory(void *block, size_t oldSize, size_t newSize);
-
 // What became of reading a file that a live run may hold as its journal.
 enum PlatformIdleRead {
     IDLE_READ_DONE,   // read whole: nobody held it

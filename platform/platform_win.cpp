@@ -181,16 +181,6 @@ static unsigned __stdcall FlushEveryPeriod(void *argument)
     return 0;
 }
 
-// Windows has no call that commits pages ahead of their first write: they
-// come one demand-zero fault at a time, which costs little outside a
-// virtual machine.
-void PlatformPrefault(void *, size_t) {}
-
-void *PlatformGrowMemory(void *block, size_t, size_t newSize)
-{
-    return realloc(block, newSize);
-}
-
 void *PlatformCreateJournal(const char *path, unsigned long flushMilliseconds)
 {
     WinJournal *journal = (WinJournal *)calloc(1, sizeof *journal);

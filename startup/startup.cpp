@@ -50,8 +50,6 @@ static int ReserveTable(EntryTable *table, long slots)
         return 0;
     table->Capacity = slots;
     table->Room = (size_t)slots * 64;
-    PlatformPrefault(table->Starts, (size_t)slots * sizeof *table->Starts);
-    PlatformPrefault(table->Names, table->Room);
     return 1;
 }
 
