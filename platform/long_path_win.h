@@ -1,11 +1,13 @@
 // The Windows side's wide paths in the long-path form, for the calls that
-// take paths past the classic limit. Defined in platform_win.cpp; used there
-// and in places_win.cpp.
+// take paths past the classic limit, used by platform_win.cpp and
+// places_win.cpp.
 #ifndef KVET_LONG_PATH_WIN_H
 #define KVET_LONG_PATH_WIN_H
 
 #include <windows.h>
 #include <stddef.h>
+
+// Implemented in platform_win.cpp.
 
 // Room for a place's wide path: a removal's full path and the long-path
 // prefix.

@@ -5,6 +5,8 @@
 
 #include "platform/platform.h"
 
+// Implemented in places_win.cpp, places_posix.cpp.
+
 // What a path names, the path itself and never what a link points at.
 enum PlaceKind {
     PLACE_MISSING, // nothing there (or a folder on its way is missing)
