@@ -1,7 +1,8 @@
-// The README's layout table against the tree: every file of the program's
-// folders is named there, and every name the table gives is a file or
-// folder that exists. Only the names are held, in code marks (`name`); the
-// words around them are free.
+// The tree against what describes it: the README's layout table names every
+// file of the program's folders, and every name it gives exists (only the
+// names in code marks are held, the words around them are free); the
+// platform headers' "Implemented in" lines name the files that define each
+// function; and no portable file includes the Windows header.
 #include <fnmatch.h>
 #include <gtest/gtest.h>
 
@@ -79,13 +80,8 @@ std::vector<LayoutRow> ReadLayoutTable()
     std::string section =
         readme.substr(at, end == std::string::npos ? std::string::npos : end - at);
     bool inTable = false;
-    size_t start = 0;
-    while (start < section.size()) {
-        size_t stop = section.find('\n', start);
-        if (stop == std::string::npos)
-            stop = section.size();
-        std::string line = section.substr(start, stop - start);
-        start = stop + 1;
+    for (const auto &entry : Lines(section)) {
+        const std::string &line = entry.second;
         if (line.compare(0, 1, "|") != 0) {
             if (inTable)
                 break;
@@ -267,9 +263,8 @@ std::vector<Declared> DeclaredFunctions(const std::string &header)
             // The files, up to the colon or the full stop that ends them.
             files.clear();
             std::string list = line.substr(marker.size());
-            list =
-                list.substr(0, list.find_first_of(":") == std::string::npos ? list.find_last_of('.')
-                                                                            : list.find(':'));
+            size_t stop = list.find(':');
+            list = list.substr(0, stop == std::string::npos ? list.find_last_of('.') : stop);
             size_t from = 0;
             while (from < list.size()) {
                 size_t end = list.find(", ", from);
