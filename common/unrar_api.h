@@ -1,12 +1,27 @@
 // The unrar library's published header, dll.hpp, with what it expects
-// around it. On Windows it takes HANDLE, UINT and the calling conventions
-// from <windows.h> (the entry points are stdcall on 32-bit Windows, so the
-// real definitions matter); elsewhere it defines them itself under _UNIX.
+// around it. Elsewhere it defines its types itself under _UNIX. On Windows
+// it takes them from the platform's headers, which the portable files do
+// not include: they are declared here as <windows.h> declares them, so a
+// file that includes both sees the same declarations. The calling
+// conventions are the real ones: the entry points are stdcall on 32-bit
+// Windows (the attribute means nothing on x86-64).
 #ifndef KVET_UNRAR_API_H
 #define KVET_UNRAR_API_H
 
 #if defined(_WIN32)
-#include <windows.h>
+typedef void *HANDLE;
+typedef unsigned int UINT;
+#if defined(_WIN64)
+typedef long long LPARAM;
+#else
+typedef long LPARAM;
+#endif
+#ifndef CALLBACK
+#define CALLBACK __stdcall
+#endif
+#ifndef PASCAL
+#define PASCAL __stdcall
+#endif
 #elif !defined(_UNIX)
 #define _UNIX
 #endif

@@ -6,13 +6,12 @@
 #include <string.h>
 
 #include "platform/codepage.h"
-#include "platform/platform.h"
 
 // The folded paths of the run lie one after another, terminated, in a
 // growing pool of bytes; an open-addressed table, at most three quarters
 // full, holds their hashes and where they start. Linear in the number of
-// entries. Memory is kept small: every new page costs a fault, and each
-// entry's look-up lands somewhere new in the table.
+// entries. Memory is kept small: each entry's look-up lands somewhere new
+// in the table.
 struct FoldedSlot {
     uint32_t Hash;
     uint32_t Start; // offset in the pool plus one; 0 for a free slot
@@ -96,7 +95,7 @@ EntryPathNote NoteEntryPath(EntryPathSet *set, const wchar_t *name, EntryPathKin
         size_t room = set->Room ? set->Room : 16384;
         while (room - set->Used < most)
             room *= 2;
-        unsigned char *grown = (unsigned char *)PlatformGrowMemory(set->Bytes, set->Room, room);
+        unsigned char *grown = (unsigned char *)realloc(set->Bytes, room);
         if (!grown)
             return ENTRY_PATH_NO_MEMORY;
         set->Bytes = grown;

@@ -42,8 +42,7 @@ int AddEntry(EntryTable *table, long *count, const char *name)
         return 0;
     if (*count >= table->Capacity) {
         long capacity = table->Capacity ? table->Capacity * 2 : 256;
-        size_t *grown = (size_t *)PlatformGrowMemory(
-            table->Starts, (size_t)table->Capacity * sizeof *grown, (size_t)capacity * sizeof *grown);
+        size_t *grown = (size_t *)realloc(table->Starts, (size_t)capacity * sizeof *grown);
         if (!grown)
             return 0;
         table->Starts = grown;
@@ -56,7 +55,7 @@ int AddEntry(EntryTable *table, long *count, const char *name)
         size_t room = table->Room ? table->Room : 16384;
         while (room - used < length)
             room *= 2;
-        char *grown = (char *)PlatformGrowMemory(table->Names, table->Room, room);
+        char *grown = (char *)realloc(table->Names, room);
         if (!grown)
             return 0;
         table->Names = grown;
@@ -81,8 +80,7 @@ int MarkFile(InstallRecord *record, long index, const FileMark *mark)
         long room = record->MarkRoom, grown = room ? room : 256;
         while (grown <= index)
             grown *= 2;
-        FileMark *marks = (FileMark *)PlatformGrowMemory(
-            record->Marks, (size_t)room * sizeof *marks, (size_t)grown * sizeof *marks);
+        FileMark *marks = (FileMark *)realloc(record->Marks, (size_t)grown * sizeof *marks);
         if (!marks)
             return 0;
         record->Marks = marks;

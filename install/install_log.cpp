@@ -33,7 +33,7 @@ static char *Reserve(LogText *log, size_t more)
         size_t capacity = log->Capacity ? log->Capacity : 4096;
         while (log->Size + more + 1 > capacity)
             capacity *= 2;
-        char *grown = (char *)PlatformGrowMemory(log->Data, log->Capacity, capacity);
+        char *grown = (char *)realloc(log->Data, capacity);
         if (!grown) {
             log->Failed = 1;
             return NULL;

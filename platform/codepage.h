@@ -8,6 +8,8 @@
 #include <stddef.h>
 #include <wchar.h>
 
+// Implemented in codepage_win.cpp, codepage_posix.cpp.
+
 // Narrow to wide. size counts wide characters, terminator included. Returns
 // 1, or 0 when the text is not valid in the code page or does not fit (wide
 // then holds the empty text).

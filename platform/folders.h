@@ -1,8 +1,6 @@
 // The machine's folders that must never be an installation's destination
 // nor the base of an uninstall: the system's and the user's own. The
 // platform names them; install/safe_folders.h judges a path against them.
-// Implemented by folders_win.cpp and, with a list the tests set,
-// folders_posix.cpp.
 #ifndef KVET_FOLDERS_H
 #define KVET_FOLDERS_H
 
@@ -24,6 +22,8 @@ struct ProtectedFolder {
 // Room for every folder the platform names.
 #define PROTECTED_FOLDER_ROOM 16
 
+// Implemented in folders_win.cpp, folders_posix.cpp.
+
 // Fills list (room entries) with this machine's protected folders and
 // returns how many. A folder the system does not name is left out.
 size_t PlatformProtectedFolders(ProtectedFolder *list, size_t room);
@@ -33,6 +33,7 @@ size_t PlatformProtectedFolders(ProtectedFolder *list, size_t room);
 int PlatformLongPath(const char *path, char *buffer, size_t size);
 
 #if !defined(_WIN32)
+// Implemented in folders_posix.cpp.
 // Natively the list is the one the tests set; empty at first.
 void PlatformSetProtectedFolders(const ProtectedFolder *list, size_t count);
 #endif

@@ -5,6 +5,8 @@
 
 #include "platform/platform.h"
 
+// Implemented in places_win.cpp, places_posix.cpp.
+
 // What a path names, the path itself and never what a link points at.
 enum PlaceKind {
     PLACE_MISSING, // nothing there (or a folder on its way is missing)
@@ -36,14 +38,5 @@ int PlatformMakeFolder(const char *path);
 
 // Keeps a folder of the installer's out of the way of listings.
 void PlatformHideFolder(const char *path);
-
-#if defined(_WIN32)
-#include <windows.h>
-#include <stddef.h>
-// The full path of an ANSI path in wide characters, in the long-path form
-// when it is long; see platform_win.cpp.
-#define PLACE_PATH_SIZE (4 * 260 + 8)
-int WideLongPath(const char *path, WCHAR *out, size_t size);
-#endif
 
 #endif

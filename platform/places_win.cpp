@@ -1,5 +1,6 @@
 // What is at a path, on Windows; see places.h.
 #include "platform/places.h"
+#include "platform/long_path_win.h"
 
 #include <windows.h>
 

@@ -1,8 +1,9 @@
 // The thin layer between KVET's portable logic and the operating system:
 // files, directories, the current directory, disk geometry and run-time
-// library loading. Implemented by platform_win.cpp (Win32) and
-// platform_posix.cpp (the native build the unit tests run on). No window
-// system here: the window side talks to the engine through install/host.h.
+// library loading. Each group of functions below names the files that
+// implement it ("Implemented in"): a Win32 one (_win) and one for the
+// native build the unit tests run on (_posix). No window system here: the
+// window side talks to the engine through install/host.h.
 #ifndef KVET_PLATFORM_H
 #define KVET_PLATFORM_H
 
@@ -16,6 +17,9 @@
 
 // The longest path the program joins or passes on (MAX_PATH on Windows).
 #define KVET_PATH_SIZE 260
+
+// Implemented in platform_win.cpp, platform_posix.cpp: files, locks,
+// removal, the journal, drives, commands and libraries.
 
 // The process's current directory. Returns 1 on success, 0 when it cannot
 // be read or does not fit size.
@@ -85,17 +89,6 @@ int PlatformAppendJournal(void *journal, const void *data, size_t size);
 // deleted needs no last flush.
 void PlatformCloseJournal(void *journal, int flush);
 
-// Backs the whole pages within [start, start + size) of memory the caller
-// owns with memory now, in one call, where the system can: a run fills
-// megabytes of tables page by page, and a page fault costs tens of
-// microseconds on a virtual machine. Only a hint: where the system cannot,
-// the pages come one fault at a time as before.
-void PlatformPrefault(void *start, size_t size);
-// realloc from oldSize to newSize bytes, the new part prefaulted as above:
-// for the tables a run fills as it goes. NULL, with block kept, when memory
-// ran out.
-void *PlatformGrowMemory(void *block, size_t oldSize, size_t newSize);
-
 // What became of reading a file that a live run may hold as its journal.
 enum PlatformIdleRead {
     IDLE_READ_DONE,   // read whole: nobody held it
@@ -106,10 +99,6 @@ enum PlatformIdleRead {
 // Reads a whole file, as PlatformReadWholeFile, only when it can be opened
 // exclusively, that is when no live run holds it as its journal.
 PlatformIdleRead PlatformReadIdleFile(const char *path, char **data, size_t *size);
-
-// Random bytes from the system's cryptographic generator. Returns 1 on
-// success.
-int PlatformRandomBytes(void *buffer, size_t size);
 
 // Free clusters and geometry of the drive whose root is given, as the
 // platform reports them. Returns 1 on success.
@@ -135,6 +124,18 @@ int PlatformRegistryImporter(char *buffer, size_t size);
 // its exit status, or 0 when it could not be started.
 int PlatformRunAndWait(const char *commandLine, unsigned long *exitStatus);
 
+// Run-time library loading: by full path on Windows, by name natively.
+void *PlatformLoadLibrary(const char *name);
+void *PlatformLibrarySymbol(void *library, const char *name);
+void PlatformFreeLibrary(void *library);
+
+// Implemented in system_win.cpp, system_posix.cpp: the user's folders,
+// full paths, hashing and random bytes.
+
+// Random bytes from the system's cryptographic generator. Returns 1 on
+// success.
+int PlatformRandomBytes(void *buffer, size_t size);
+
 // The user's local application-data folder (per user, this machine).
 // Returns 1 on success.
 int PlatformLocalDataFolder(char *buffer, size_t size);
@@ -157,6 +158,9 @@ int PlatformPathDigest(const char *path, unsigned char digest[32]);
 // SHA-256 of data (the platform's own cryptography on Windows).
 int PlatformSha256(const void *data, size_t size, unsigned char digest[32]);
 
+// Implemented in user_keys_win.cpp, user_keys_posix.cpp: the current
+// user's registry keys and the program's copy of itself.
+
 // Keys of the current user's registry (HKEY_CURRENT_USER), such as an
 // entry of the list of installed programs: key is the path under the root.
 // Natively a key is a folder under the local data folder holding a file
@@ -174,10 +178,5 @@ int PlatformDeleteUserKey(const char *key);
 // Copies the running program's own file to path, unless path holds the
 // same bytes already. Returns 1 when path holds the copy.
 int PlatformCopyOwnProgram(const char *path);
-
-// Run-time library loading: by full path on Windows, by name natively.
-void *PlatformLoadLibrary(const char *name);
-void *PlatformLibrarySymbol(void *library, const char *name);
-void PlatformFreeLibrary(void *library);
 
 #endif

@@ -8,7 +8,6 @@
 #include <fcntl.h>
 #include <limits.h>
 #include <poll.h>
-#include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -142,29 +141,6 @@ void PlatformReleaseLock(void *lock)
     free(lock);
 }
 
-void PlatformPrefault(void *start, size_t size)
-{
-#ifdef MADV_POPULATE_WRITE
-    uintptr_t page = (uintptr_t)sysconf(_SC_PAGESIZE);
-    uintptr_t from = ((uintptr_t)start + page - 1) & ~(page - 1);
-    uintptr_t to = ((uintptr_t)start + size) & ~(page - 1);
-    // Older kernels refuse the advice: the pages then fault in as written.
-    if (to > from)
-        madvise((void *)from, to - from, MADV_POPULATE_WRITE);
-#else
-    (void)start;
-    (void)size;
-#endif
-}
-
-void *PlatformGrowMemory(void *block, size_t oldSize, size_t newSize)
-{
-    char *grown = (char *)realloc(block, newSize);
-    if (grown && newSize > oldSize)
-        PlatformPrefault(grown + oldSize, newSize - oldSize);
-    return grown;
-}
-
 // A journal: the file mapped shared, so that a line copied into the
 // mapping is in the system's cache of the file at once, without a call per
 // line, and survives the process; the mapping grows by doubling. Past the
@@ -185,21 +161,6 @@ struct PosixJournal {
     int Stop; // the pipe's end whose closing stops the flusher
 };
 
-// The pages of the mapping are made ready a stretch at a time, the next
-// stretch as the lines reach it, rather than one fault a page. Only a
-// stretch: the flusher cleans what it writes back, and a cleaned page
-// faults again at its next write.
-#define JOURNAL_PREFAULT_STRETCH ((size_t)64 * 1024)
-
-static void PrefaultStretchAt(PosixJournal *journal, size_t at)
-{
-    size_t start = at & ~(JOURNAL_PREFAULT_STRETCH - 1);
-    if (start < journal->Room)
-        PlatformPrefault(journal->View + start,
-                         journal->Room - start < JOURNAL_PREFAULT_STRETCH ? journal->Room - start
-                                                                          : JOURNAL_PREFAULT_STRETCH);
-}
-
 // Maps the journal's file at room bytes, the file grown to match with its
 // disk space taken: a mapped page the disk cannot take would kill the run
 // at some later line, where a growth that fails here ends it with its lines
@@ -217,8 +178,6 @@ static int MapJournal(PosixJournal *journal, size_t room)
         return 0;
     journal->View = (char *)view;
     journal->Room = room;
-    // A new mapping has no page ready, those of the old one included.
-    PrefaultStretchAt(journal, journal->Used);
     return 1;
 }
 
@@ -306,8 +265,6 @@ int PlatformAppendJournal(void *handle, const void *data, size_t size)
         if (!room || !MapJournal(journal, room))
             return 0;
     }
-    if (journal->Used / JOURNAL_PREFAULT_STRETCH != end / JOURNAL_PREFAULT_STRETCH)
-        PrefaultStretchAt(journal, end);
     JournalCopy(journal->View + journal->Used, data, size);
     journal->Used = end;
     return 1;

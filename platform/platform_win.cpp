@@ -1,6 +1,6 @@
 // Win32 side of the platform layer.
 #include "platform/platform.h"
-#include "platform/places.h"
+#include "platform/long_path_win.h"
 #include "platform/shared.h"
 
 #include <windows.h>
@@ -179,16 +179,6 @@ static unsigned __stdcall FlushEveryPeriod(void *argument)
         LeaveCriticalSection(&journal->Lock);
     } while (WaitForSingleObject(journal->Stop, journal->Period) == WAIT_TIMEOUT);
     return 0;
-}
-
-// Windows has no call that commits pages ahead of their first write: they
-// come one demand-zero fault at a time, which costs little outside a
-// virtual machine.
-void PlatformPrefault(void *, size_t) {}
-
-void *PlatformGrowMemory(void *block, size_t, size_t newSize)
-{
-    return realloc(block, newSize);
 }
 
 void *PlatformCreateJournal(const char *path, unsigned long flushMilliseconds)

@@ -1,5 +1,6 @@
 // Small pieces both sides of the platform layer share. The layer sits below
-// the text helpers of common/, so it keeps its own bounded copy.
+// the text helpers of common/, so it keeps its own bounded copy. The
+// helpers are defined here, inline; the one declared alone, below.
 #ifndef KVET_PLATFORM_SHARED_H
 #define KVET_PLATFORM_SHARED_H
 
@@ -33,6 +34,7 @@ static inline int FinishWholeRead(int ok, char *block, size_t got, char **data, 
 }
 
 #ifndef _WIN32
+// Implemented in platform_posix.cpp.
 // The native build's whole-file write: path created or truncated, and
 // flushed to the disk before it returns when flush is set. Its registry
 // values are not flushed, as Windows writes the registry back lazily.

@@ -1,9 +1,9 @@
 // What lets the program tell its own installation logs from any other: a
 // per-user secret key, a keyed hash (HMAC-SHA256) and small records kept
 // per user. On Windows the key lives under HKCU\Software\KVET only in the
-// form CryptProtectData gives it, and the records are values beside it;
-// trust_win.cpp. Natively (trust_posix.cpp) a recorder stands in: a fixed
-// key, records in memory, and hooks for the tests.
+// form CryptProtectData gives it, and the records are values beside it.
+// Natively a recorder stands in: a fixed key, records in memory, and hooks
+// for the tests.
 #ifndef KVET_TRUST_PLATFORM_H
 #define KVET_TRUST_PLATFORM_H
 
@@ -13,6 +13,8 @@
 #define TRUST_MAC_SIZE 32
 // The longest key PlatformHmacSha256 takes: SHA-256's block.
 #define TRUST_KEY_LIMIT 64
+
+// Implemented in trust_win.cpp, trust_posix.cpp.
 
 // The per-user secret key: 256 random bits from the system's cryptographic
 // generator, made and kept on first use. Returns 1, or 0 when it can be
@@ -33,6 +35,7 @@ int PlatformLoadRecord(const char *name, unsigned char *data, size_t size, size_
 int PlatformDeleteRecord(const char *name);
 
 #if !defined(_WIN32)
+// Implemented in trust_posix.cpp.
 // The native recorder's hooks: forget every record, and make every store
 // and delete fail (as a registry that refuses writes) until told otherwise.
 void TrustRecorderReset(void);

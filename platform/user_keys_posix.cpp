@@ -89,9 +89,8 @@ int PlatformDeleteUserKey(const char *key)
     return rmdir(folder) == 0;
 }
 
-// Copied by the kernel from file to file: a run copies the program every
-// time its installation is listed, and a buffer of its size would cost a
-// page fault per page.
+// Copied by the kernel from file to file, with no buffer of the program's
+// size: a run copies the program every time its installation is listed.
 static int CopyFileWhole(int from, const char *path, off_t size)
 {
     int to = open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
