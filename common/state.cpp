@@ -9,7 +9,6 @@ char SettingsPath[KVET_PATH_SIZE];
 char LogPath[KVET_PATH_SIZE];
 char ReleaseLogPath[KVET_PATH_SIZE];
 char StoreFolder[KVET_PATH_SIZE];
-char StatusText[KVET_STATUS_SIZE];
 EntryTable DirTable;
 EntryTable FileTable;
 long DirCount;

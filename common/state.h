@@ -55,7 +55,6 @@ extern char SettingsPath[KVET_PATH_SIZE];
 extern char StoreFolder[KVET_PATH_SIZE];
 extern char LogPath[KVET_PATH_SIZE];
 extern char ReleaseLogPath[KVET_PATH_SIZE];
-extern char StatusText[KVET_STATUS_SIZE];
 extern EntryTable DirTable;
 extern EntryTable FileTable;
 extern long DirCount;
