@@ -6,8 +6,8 @@
 
 #include <string.h>
 
+#include <ostream>
 #include <string>
-#include <vector>
 
 #include "common/state.h"
 #include "common/text.h"
@@ -60,6 +60,12 @@ struct Case {
     const char *Reported; // its report, or NULL for none
     int SetAfter;         // whether the set is at {dest} afterwards; -1: not looked at
 };
+
+// A failing case names itself.
+void PrintTo(const Case &c, std::ostream *out)
+{
+    *out << c.Name;
+}
 
 class Unattended : public ReleaseTest, public ::testing::WithParamInterface<Case> {
 protected:
