@@ -9,5 +9,4 @@ char SettingsPath[KVET_PATH_SIZE];
 char LogPath[KVET_PATH_SIZE];
 char ReleaseLogPath[KVET_PATH_SIZE];
 char StoreFolder[KVET_PATH_SIZE];
-char StatusText[KVET_STATUS_SIZE];
 ExtractionLibrary Unrar;

@@ -41,6 +41,5 @@ extern char SettingsPath[KVET_PATH_SIZE];
 extern char StoreFolder[KVET_PATH_SIZE];
 extern char LogPath[KVET_PATH_SIZE];
 extern char ReleaseLogPath[KVET_PATH_SIZE];
-extern char StatusText[KVET_STATUS_SIZE];
 
 #endif

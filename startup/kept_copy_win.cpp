@@ -1,4 +1,5 @@
-// The programs list's commands; see kept_copy_win.h.
+// The programs list's commands; see kept_copy_win.h. What the shared copy
+// decides is in unattended.h; here are the processes and their pipe.
 #include "startup/kept_copy_win.h"
 
 #include <windows.h>
@@ -6,18 +7,14 @@
 #include <string.h>
 
 #include "common/formats.h"
-#include "common/profile.h"
 #include "common/state.h"
 #include "common/text.h"
-#include "install/host.h"
-#include "install/install_log.h"
-#include "install/journal.h"
 #include "install/programs_list.h"
 #include "install/store.h"
-#include "install/uninstall.h"
 #include "platform/platform.h"
 #include "startup/program_win.h"
 #include "startup/startup.h"
+#include "startup/unattended.h"
 #include "ui/silent_host_win.h"
 
 static int DataFile(const char *name, char *path, size_t size)
@@ -95,64 +92,6 @@ int RunKeptCopy(const CommandLine *options, const char *identity)
     return (int)status;
 }
 
-// The release's name and destination from the record, for the question.
-static void DescribeRecord(char *name, size_t nameSize, char *destination, size_t destinationSize,
-                           char *releaseFolder, size_t folderSize)
-{
-    Profile record;
-    ProfileLoad(&record, LogPath);
-    ReadRecordValue(&record, RECORD_RELEASE_NAME, name, nameSize);
-    ReadRecordValue(&record, RECORD_BASE_DIR, destination, destinationSize);
-    ReadRecordValue(&record, RECORD_RELEASE_FOLDER, releaseFolder, folderSize);
-    ProfileFree(&record);
-}
-
-// Recovers, asks (without /U), removes and reports. Returns the status.
-static int Remove(const CommandLine *options, const char *identity)
-{
-    char name[KVET_TEXT_SIZE], destination[KVET_TEXT_SIZE], folder[KVET_TEXT_SIZE];
-    char text[KVET_STATUS_SIZE];
-    int silent = options->Uninstall;
-    char key[KVET_PATH_SIZE];
-    // A dead run's record names the release as its entry does.
-    if (ProgramEntryKey(StoreFolder, key, sizeof key))
-        PlatformReadUserText(key, ENTRY_DISPLAY_NAME, SetupSettings.ReleaseName,
-                             sizeof SetupSettings.ReleaseName);
-    if (RecoverJournals())
-        SilentLog("%s", RECOVERED_RUN_MESSAGE);
-    int status;
-    if (!FindInstallLog()) {
-        // A dead run that wrote nothing: nothing is left to remove.
-        if (!StoreHoldsInstallation())
-            UnlistInstallation();
-        CopyText(text, sizeof text, StoreHoldsInstallation() ? ANOTHER_RUN_MESSAGE
-                                                             : "No installation log: nothing to uninstall");
-        status = StoreHoldsInstallation() ? EXIT_BUSY : EXIT_NO_LOG;
-    } else {
-        RelistInstallation();
-        DescribeRecord(name, sizeof name, destination, sizeof destination, folder, sizeof folder);
-        // The person's copy in the release folder goes too, when unchanged.
-        if (!folder[0] || !JoinPath(ReleaseLogPath, sizeof ReleaseLogPath, folder, LOG_FILE_NAME))
-            ReleaseLogPath[0] = '\0';
-        SilentLog("Installation record: %s", LogPath);
-        FormatText(text, sizeof text, "Uninstall %s from %s?", name[0] ? name : identity,
-                   destination);
-        if (!silent && MessageBoxA(NULL, text, CAPTION_NOTIFY, MB_OKCANCEL | MB_ICONQUESTION) != IDOK)
-            return EXIT_FAILED;
-        UninstallRequest request;
-        MakeUninstallRequest(&request);
-        Host host = SilentHost();
-        UninstallOutcome outcome = RunUninstall(&host, &request);
-        CopyText(text, sizeof text, outcome.Text);
-        status = UninstallExitStatus(outcome.Result);
-    }
-    SilentLog("%s", text);
-    if (!silent)
-        MessageBoxA(NULL, text, CAPTION_NOTIFY,
-                    MB_OK | (status == EXIT_DONE ? MB_ICONINFORMATION : MB_ICONWARNING));
-    return status;
-}
-
 // The value of /REMOVE=: the identity, then the handles of the pipe to
 // report through and of the kept copy's process, in hex.
 static int TakeRemoval(const char *value, char *identity, HANDLE *pipe, HANDLE *keptCopy)
@@ -186,9 +125,10 @@ int RunRemover(const CommandLine *options)
     if (options->LogFile[0] &&
         (PathIsReserved(options->LogFile, StoreFolder) || !StartSilentLog(options->LogFile)))
         return EXIT_USAGE;
-    SilentLog("Start: uninstall from the programs list (%s)", StoreFolder);
-    int status = Remove(options, identity);
-    SilentLog("End (exit status %d): uninstall %s", status, ExitStatusOutcome(status));
+    // With /U nobody is asked and nothing is shown; otherwise the boxes
+    // ask first and report the end.
+    Host host = options->Uninstall ? SilentHost() : KeptCopyHost();
+    int status = RunKeptRemoval(&host, options, identity);
     EndSilentLog();
     DWORD written, reported = (DWORD)status;
     WriteFile(pipe, &reported, sizeof reported, &written, NULL);

@@ -13,6 +13,7 @@
 #include "startup/program_win.h"
 #include "startup/silent_win.h"
 #include "startup/startup.h"
+#include "startup/unattended.h"
 #include "ui/main_window_win.h"
 #include "ui/silent_host_win.h"
 
@@ -38,7 +39,8 @@ static int Usage(const CommandLine *options, const char *problem)
             CopyText(text, sizeof text, problem);
         MessageBoxA(NULL, text, CAPTION_USAGE, MB_OK | MB_ICONERROR);
     } else if (options->LogFile[0] && StartSilentLog(options->LogFile)) {
-        SilentLog("Usage error: %s (exit status %d)", problem, EXIT_USAGE);
+        Host host = SilentHost();
+        HostLog(&host, "Usage error: %s (exit status %d)", problem, EXIT_USAGE);
         EndSilentLog();
     }
     return EXIT_USAGE;
@@ -61,8 +63,9 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int)
         return RunRemover(&options);
     char identity[65];
     if (KeptInStore(identity)) {
-        if (options.Silent || options.HasDestination || options.DeleteArchives || options.Replace)
-            return Usage(&options, "A copy kept in the store only uninstalls: /U and /LOG= go with it");
+        const char *refusal = KeptCopyRefusal(&options);
+        if (refusal)
+            return Usage(&options, refusal);
         return RunKeptCopy(&options, identity);
     }
     if (RunsWithoutWindow(&options))

@@ -187,6 +187,5 @@ int LoadSettings(char *error, size_t errorSize)
     if (!JoinSourcePath(s->NfoPath, sizeof s->NfoPath, nfoName, "NFOFile", error, errorSize))
         return 0;
     FormatText(s->WindowTitle, sizeof s->WindowTitle, WINDOW_TITLE_FORMAT, s->ReleaseName);
-    CopyText(StatusText, sizeof StatusText, "Ok");
     return 1;
 }

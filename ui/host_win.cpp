@@ -27,11 +27,10 @@ void ResetProgressPacing(void)
 
 void ShowWindowStatus(HWND window, const char *text)
 {
-    CopyText(StatusText, sizeof StatusText, text);
-    if (strcmp(ShownStatus, StatusText) == 0 && ShownStatus[0])
+    if (strcmp(ShownStatus, text) == 0 && ShownStatus[0])
         return;
-    SetDlgItemTextA(window, IDC_STATUS, StatusText);
-    memcpy(ShownStatus, StatusText, sizeof ShownStatus);
+    SetDlgItemTextA(window, IDC_STATUS, text);
+    CopyText(ShownStatus, sizeof ShownStatus, text);
 }
 
 static void WindowShowStatus(void *window, const char *text)
@@ -97,8 +96,15 @@ static int WindowRunCommand(void *, const char *commandLine)
 
 Host WindowHost(HWND window)
 {
-    Host host = {window,          WindowShowStatus,    WindowRepaintStatus,
-                 WindowRepaint,   WindowProgressStep,  WindowSetProgress,
-                 WindowSetWaitCursor, WindowAskOkCancel, WindowRunCommand};
+    Host host = DefaultHost();
+    host.Window = window;
+    host.ShowStatus = WindowShowStatus;
+    host.RepaintStatus = WindowRepaintStatus;
+    host.RepaintWindow = WindowRepaint;
+    host.ProgressStep = WindowProgressStep;
+    host.SetProgress = WindowSetProgress;
+    host.SetWaitCursor = WindowSetWaitCursor;
+    host.AskOkCancel = WindowAskOkCancel;
+    host.RunCommand = WindowRunCommand;
     return host;
 }

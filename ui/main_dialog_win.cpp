@@ -132,7 +132,7 @@ static void CheckOtherRun(HWND window)
     KillTimer(window, TIMER_BUSY);
     OtherRunBusy = FALSE;
     RecoverJournals();
-    ShowWindowStatus(window, "Ok");
+    ShowWindowStatus(window, READY_MESSAGE);
     UpdateInstallButton(window);
     OfferUninstall(window);
 }
@@ -153,7 +153,7 @@ static BOOL InitMainWindow(HWND window, const MainWindowStart *start)
     SetDestinationField(window, start->Destination);
     if (start->DeleteArchives)
         CheckDlgButton(window, IDC_DELETE_ARCHIVES, BST_CHECKED);
-    SetDlgItemTextA(window, IDC_STATUS, StatusText);
+    SetDlgItemTextA(window, IDC_STATUS, READY_MESSAGE);
     SendDlgItemMessageA(window, IDC_PROGRESS, PBM_SETRANGE32, 0,
                         ProgressRangeMax(SetupSettings.ExpectedFileCount));
     FitMainWindow(window);
@@ -196,8 +196,8 @@ static void ShowInstallOutcome(HWND window, const InstallOutcome *outcome)
 {
     switch (outcome->Result) {
     case INSTALL_DONE:
-        ShowWindowStatus(window, "Successfully installed!");
-        MessageBoxA(window, StatusText, SetupSettings.ReleaseName, MB_OK);
+        ShowWindowStatus(window, INSTALLED_MESSAGE);
+        MessageBoxA(window, INSTALLED_MESSAGE, SetupSettings.ReleaseName, MB_OK);
         break;
     case INSTALL_BUSY:
         WaitForOtherRun(window, BusyDestination);
@@ -209,7 +209,7 @@ static void ShowInstallOutcome(HWND window, const InstallOutcome *outcome)
     case INSTALL_FAILED:
     case INSTALL_NO_RECORD:
         ShowWindowStatus(window, outcome->Text);
-        MessageBoxA(window, StatusText, CAPTION_UNRAR_ERROR, MB_OK);
+        MessageBoxA(window, outcome->Text, CAPTION_UNRAR_ERROR, MB_OK);
         break;
     }
 }

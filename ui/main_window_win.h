@@ -21,7 +21,7 @@ INT_PTR CALLBACK MainDialogProc(HWND window, UINT message, WPARAM wParam, LPARAM
 
 // The engine's host functions for the window.
 Host WindowHost(HWND window);
-// Sets StatusText and shows it in the status field.
+// Shows a text in the status field.
 void ShowWindowStatus(HWND window, const char *text);
 // Moves the progress bar and draws it at once.
 void SetWindowProgress(HWND window, long position);

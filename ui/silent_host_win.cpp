@@ -2,8 +2,6 @@
 #include "ui/silent_host_win.h"
 
 #include <windows.h>
-#include <stdarg.h>
-#include <stdio.h>
 #include <string.h>
 
 #include "common/state.h"
@@ -54,20 +52,6 @@ static void WriteLogLine(const char *text)
     WriteLogBytes("\r\n", 2);
 }
 
-void SilentLog(const char *format, ...)
-{
-    // Every line names at most a few paths and a status.
-    char line[2 * KVET_STATUS_SIZE];
-    va_list args;
-    va_start(args, format);
-    int written = vsnprintf(line, sizeof line, format, args);
-    va_end(args);
-    if (written < 0 || (size_t)written >= sizeof line)
-        FormatText(line, sizeof line, "(a line of %d characters could not be formed: %s)",
-                   written, format);
-    WriteLogLine(line);
-}
-
 static void SilentShowStatus(void *, const char *text)
 {
     if (strcmp(LoggedStatus, text) == 0)
@@ -76,32 +60,55 @@ static void SilentShowStatus(void *, const char *text)
     WriteLogLine(text);
 }
 
-static void SilentNothing(void *) {}
-static void SilentNoProgress(void *, long) {}
-static void SilentNoCursor(void *, int) {}
+static void SilentLogLine(void *, const char *line)
+{
+    WriteLogLine(line);
+}
 
 static int SilentAskOkCancel(void *, const char *text, const char *caption)
 {
-    SilentLog("%s: %s: nobody can answer, so Cancel", caption, text);
+    Host host = SilentHost();
+    HostLog(&host, "%s: %s: nobody can answer, so Cancel", caption, text);
     return 0;
 }
 
 static int SilentRunCommand(void *, const char *commandLine)
 {
+    Host host = SilentHost();
     unsigned long status;
-    SilentLog("Running: %s", commandLine);
+    HostLog(&host, "Running: %s", commandLine);
     if (!PlatformRunAndWait(commandLine, &status)) {
-        SilentLog("It could not be started");
+        HostLog(&host, "It could not be started");
         return -1;
     }
-    SilentLog("It ended with exit status %lu", status);
+    HostLog(&host, "It ended with exit status %lu", status);
     return (int)status;
 }
 
 Host SilentHost(void)
 {
-    Host host = {NULL,          SilentShowStatus,  SilentNothing,
-                 SilentNothing, SilentNoProgress,  SilentNoProgress,
-                 SilentNoCursor, SilentAskOkCancel, SilentRunCommand};
+    Host host = DefaultHost();
+    host.ShowStatus = SilentShowStatus;
+    host.AskOkCancel = SilentAskOkCancel;
+    host.RunCommand = SilentRunCommand;
+    host.Log = SilentLogLine;
+    return host;
+}
+
+static int KeptCopyAskOkCancel(void *, const char *text, const char *caption)
+{
+    return MessageBoxA(NULL, text, caption, MB_OKCANCEL | MB_ICONQUESTION) == IDOK;
+}
+
+static void KeptCopyShowReport(void *, const char *text, const char *caption, int warning)
+{
+    MessageBoxA(NULL, text, caption, MB_OK | (warning ? MB_ICONWARNING : MB_ICONINFORMATION));
+}
+
+Host KeptCopyHost(void)
+{
+    Host host = SilentHost();
+    host.AskOkCancel = KeptCopyAskOkCancel;
+    host.ShowReport = KeptCopyShowReport;
     return host;
 }

@@ -14,7 +14,6 @@ static void RecordStatus(void *, const char *text)
     if (Recorder.OnStatus)
         Recorder.OnStatus(text);
 }
-static void RecordNothing(void *) {}
 static void RecordStep(void *, long position) { Recorder.ProgressSteps.push_back(position); }
 static void RecordSet(void *, long position) { Recorder.ProgressSets.push_back(position); }
 static void RecordCursor(void *, int wait) { Recorder.WaitCursor = wait; }
@@ -32,9 +31,22 @@ static int RecordCommand(void *, const char *commandLine)
     return Recorder.CommandStatus;
 }
 
+static void RecordLog(void *, const char *line) { Recorder.LogLines.push_back(line); }
+static void RecordReport(void *, const char *text, const char *caption, int warning)
+{
+    Recorder.Reports.push_back(RecordedReport{text, caption, warning != 0});
+}
+
 Host RecorderHost()
 {
-    Host host = {NULL,         RecordStatus, RecordNothing, RecordNothing, RecordStep,
-                 RecordSet,    RecordCursor, RecordPrompt,  RecordCommand};
+    Host host = DefaultHost();
+    host.ShowStatus = RecordStatus;
+    host.ProgressStep = RecordStep;
+    host.SetProgress = RecordSet;
+    host.SetWaitCursor = RecordCursor;
+    host.AskOkCancel = RecordPrompt;
+    host.RunCommand = RecordCommand;
+    host.Log = RecordLog;
+    host.ShowReport = RecordReport;
     return host;
 }

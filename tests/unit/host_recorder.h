@@ -1,6 +1,7 @@
-// A stand-in for the main window in native runs of the engine: a host
-// table that records what the engine shows and can act at the volume
-// prompt, as a person would.
+// A stand-in for the main window in native runs of the engine and of the
+// commands without it: a host table that records what the engine shows
+// and the log lines and reports of the commands, and can act at the
+// volume prompt or the question, as a person would.
 #ifndef KVET_HOST_RECORDER_H
 #define KVET_HOST_RECORDER_H
 
@@ -15,9 +16,17 @@ struct RecordedBox {
     std::string Caption;
 };
 
+struct RecordedReport {
+    std::string Text;
+    std::string Caption;
+    bool Warning;
+};
+
 struct HostRecorder {
     std::vector<std::string> Statuses;   // every text shown in the status field
-    std::vector<RecordedBox> Boxes;      // every volume prompt, in order
+    std::vector<RecordedBox> Boxes;      // every volume prompt or question, in order
+    std::vector<RecordedReport> Reports; // every box reporting an end
+    std::vector<std::string> LogLines;   // every line of the run's log
     std::vector<long> ProgressSteps;     // positions passed per file
     std::vector<long> ProgressSets;      // final positions
     std::vector<std::string> Commands;   // command lines run

@@ -11,6 +11,7 @@
 #include "common/state.h"
 #include "common/text.h"
 #include "common/unrar_api.h"
+#include "install/host.h"
 #include "startup/settings.h"
 #include "startup/startup.h"
 #include "startup/unrar_binding.h"
@@ -85,7 +86,8 @@ TEST_F(Settings, NoFileGivesTheDefaults)
     EXPECT_EQ(s.NeededMegabytes, 0);
     EXPECT_EQ(s.ExpectedFileCount, 0);
     EXPECT_STREQ(s.WindowTitle, "Corvanta [  ]");
-    EXPECT_STREQ(StatusText, "Ok");
+    // What the window's status starts with once the settings loaded.
+    EXPECT_STREQ(READY_MESSAGE, "Ok");
 }
 
 TEST_F(Settings, UnscramblesEveryTextKeyWithItsShift)

@@ -34,10 +34,7 @@ static void ConsoleStatus(void *, const char *text)
         printf("status: %s\n", text);
     CopyText(last, sizeof last, text);
 }
-static void ConsoleRepaint(void *) {}
-static void ConsoleStep(void *, long) {}
 static void ConsoleSetProgress(void *, long position) { printf("progress: %ld\n", position); }
-static void ConsoleCursor(void *, int) {}
 // OK once the volume is in place, Cancel when there is none to put there
 // (nobody else will).
 static int ConsolePrompt(void *, const char *text, const char *caption)
@@ -57,8 +54,11 @@ static int ConsoleCommand(void *, const char *commandLine)
 
 static Host ConsoleHost(void)
 {
-    Host host = {NULL,          ConsoleStatus, ConsoleRepaint, ConsoleRepaint, ConsoleStep,
-                 ConsoleSetProgress, ConsoleCursor, ConsolePrompt, ConsoleCommand};
+    Host host = DefaultHost();
+    host.ShowStatus = ConsoleStatus;
+    host.SetProgress = ConsoleSetProgress;
+    host.AskOkCancel = ConsolePrompt;
+    host.RunCommand = ConsoleCommand;
     return host;
 }
 

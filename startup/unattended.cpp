@@ -1,0 +1,246 @@
+// The runs without the main window; see unattended.h. The engine runs as
+// under the window; what the window would show goes to the host's log, and
+// the outcome becomes the exit status.
+#include "startup/unattended.h"
+
+#include <stddef.h>
+
+#include "common/formats.h"
+#include "common/profile.h"
+#include "common/state.h"
+#include "common/text.h"
+#include "install/destination.h"
+#include "install/extract.h"
+#include "install/install_log.h"
+#include "install/journal.h"
+#include "install/programs_list.h"
+#include "install/store.h"
+#include "install/uninstall.h"
+#include "platform/platform.h"
+#include "startup/startup.h"
+
+#define NO_LOG_MESSAGE "No installation log: nothing to uninstall"
+
+int LogStartFailure(const Host *host, const char *error)
+{
+    HostLog(host, "Critical error: %s", error);
+    return 0;
+}
+
+void LogReleaseStarted(const Host *host, int recovered)
+{
+    HostLog(host, "Release folder: %s", SourceDir);
+    if (recovered)
+        HostLog(host, "%s", RECOVERED_RUN_MESSAGE);
+}
+
+// The same check the window makes of its field, logged and turned into
+// the exit status: 0 when the destination can be used.
+static int RefusedDestination(const Host *host, const DestinationCheck *check, const char *typed,
+                              long needed)
+{
+    switch (check->Verdict) {
+    case DESTINATION_USABLE:
+        return EXIT_DONE;
+    case DESTINATION_NO_FOLDER:
+        HostLog(host, "%s: \"%s\"", check->Text, typed);
+        return EXIT_FAILED;
+    case DESTINATION_NO_DRIVE:
+    case DESTINATION_PROTECTED:
+        HostLog(host, "%s", check->Text);
+        return EXIT_FAILED;
+    case DESTINATION_NO_SPACE:
+        HostLog(host, "%s (%ldMB free, %ldMB needed)", check->Text, check->FreeMegabytes, needed);
+        return EXIT_NO_SPACE;
+    }
+    return EXIT_FAILED;
+}
+
+// What the log says of a run's outcome, and its exit status.
+static int InstallStatus(const Host *host, const InstallOutcome *outcome)
+{
+    switch (outcome->Result) {
+    case INSTALL_DONE:
+        HostLog(host, "%s", INSTALLED_MESSAGE);
+        return EXIT_DONE;
+    case INSTALL_NO_RECORD:
+        HostLog(host, "%s", outcome->Text);
+        return EXIT_NO_RECORD;
+    case INSTALL_BUSY:
+        HostLog(host, "%s", outcome->Text);
+        return EXIT_BUSY;
+    case INSTALL_CANCELLED:
+    case INSTALL_FAILED:
+        HostLog(host, "%s", outcome->Text);
+        return EXIT_FAILED;
+    }
+    return EXIT_FAILED;
+}
+
+static int InstallUnattended(const Host *host, const CommandLine *options, ReleaseStart start,
+                             InstallOutcome *outcome)
+{
+    char folder[KVET_TEXT_SIZE];
+    DestinationCheck check;
+    InstallRequest request;
+
+    // A /D= path is the caller's: made full before the current directory
+    // changes. The settings' default is the release's, made full after.
+    if (options->HasDestination)
+        CheckDestination(options->Destination, 0, &check);
+    if (!start(host))
+        return EXIT_CRITICAL;
+    const char *typed = options->HasDestination ? options->Destination : SetupSettings.DestinationPath;
+    if (!options->HasDestination || check.Verdict != DESTINATION_NO_FOLDER) {
+        CopyText(folder, sizeof folder, options->HasDestination ? check.Folder : typed);
+        CheckDestination(folder, SetupSettings.NeededMegabytes, &check);
+    }
+    // An earlier installation is named before the space is: room makes no
+    // difference to a refused run.
+    if (check.Verdict != DESTINATION_USABLE && check.Verdict != DESTINATION_NO_SPACE)
+        return RefusedDestination(host, &check, typed, SetupSettings.NeededMegabytes);
+    HostLog(host, "Destination: %s", check.Folder);
+
+    if (FindInstallLog()) {
+        if (!options->Replace) {
+            HostLog(host,
+                    "An earlier installation is recorded in %s: run kvet.exe /U first, or "
+                    "pass /REPLACE to install anyway",
+                    LogPath);
+            return EXIT_EARLIER_INSTALL;
+        }
+        HostLog(host, "An earlier installation is recorded in %s: /REPLACE, its record is replaced",
+                LogPath);
+    }
+    if (check.Verdict == DESTINATION_NO_SPACE)
+        return RefusedDestination(host, &check, typed, SetupSettings.NeededMegabytes);
+    if (!MakeInstallRequest(check.Folder, options->DeleteArchives, &request)) {
+        HostLog(host, "The archive path is too long");
+        return EXIT_FAILED;
+    }
+    *outcome = RunInstall(host, &request);
+    return InstallStatus(host, outcome);
+}
+
+static int UninstallUnattended(const Host *host, ReleaseStart start)
+{
+    if (!start(host))
+        return EXIT_CRITICAL;
+    if (!FindInstallLog()) {
+        HostLog(host, "%s", NO_LOG_MESSAGE);
+        return EXIT_NO_LOG;
+    }
+    HostLog(host, "Installation record: %s", LogPath);
+    UninstallRequest request;
+    MakeUninstallRequest(&request);
+    UninstallOutcome outcome = RunUninstall(host, &request);
+    HostLog(host, "%s", outcome.Text);
+    return UninstallExitStatus(outcome.Result);
+}
+
+int RunUnattended(const Host *host, const CommandLine *options, const char *commandLine,
+                  ReleaseStart start)
+{
+    int status;
+    if (options->Uninstall) {
+        HostLog(host, "Start: uninstall (kvet.exe %s)", commandLine);
+        status = UninstallUnattended(host, start);
+        HostLog(host, "End (exit status %d): uninstall %s", status, ExitStatusOutcome(status));
+        return status;
+    }
+    InstallOutcome outcome = {};
+    HostLog(host, "Start: install (kvet.exe %s)", commandLine);
+    status = InstallUnattended(host, options, start, &outcome);
+    HostLog(host, "End (exit status %d): install %s; %ld of %ld files extracted", status,
+            ExitStatusOutcome(status), outcome.FilesInstalled, SetupSettings.ExpectedFileCount);
+    return status;
+}
+
+const char *KeptCopyRefusal(const CommandLine *options)
+{
+    if (options->Silent || options->HasDestination || options->DeleteArchives || options->Replace)
+        return "A copy kept in the store only uninstalls: /U and /LOG= go with it";
+    return NULL;
+}
+
+// The release's name and destination from the record, for the question.
+static void DescribeRecord(char *name, size_t nameSize, char *destination, size_t destinationSize,
+                           char *releaseFolder, size_t folderSize)
+{
+    Profile record;
+    ProfileLoad(&record, LogPath);
+    ProfileGetString(&record, LOG_SECTION_RELEASE, LOG_RELEASE_NAME_KEY, "", name,
+                     (unsigned)nameSize);
+    ProfileGetString(&record, LOG_SECTION_BASE_DIR, LOG_BASE_DIR_KEY, "", destination,
+                     (unsigned)destinationSize);
+    ProfileGetString(&record, LOG_SECTION_RELEASE, LOG_RELEASE_FOLDER_KEY, "", releaseFolder,
+                     (unsigned)folderSize);
+    ProfileFree(&record);
+}
+
+// With the entry tables reserved: asks (without /U), removes, and puts
+// what the end says in text. Returns the status; *cancelled tells that
+// the question was answered Cancel, and nothing is to be reported.
+static int RemoveRecorded(const Host *host, const CommandLine *options, const char *identity,
+                          char *text, size_t textSize, int *cancelled)
+{
+    *cancelled = 0;
+    char name[KVET_TEXT_SIZE], destination[KVET_TEXT_SIZE], folder[KVET_TEXT_SIZE];
+    if (!FindInstallLog()) {
+        // A dead run that wrote nothing: nothing is left to remove.
+        if (!StoreHoldsInstallation())
+            UnlistInstallation();
+        int busy = StoreHoldsInstallation();
+        CopyText(text, textSize, busy ? ANOTHER_RUN_MESSAGE : NO_LOG_MESSAGE);
+        return busy ? EXIT_BUSY : EXIT_NO_LOG;
+    }
+    RelistInstallation();
+    DescribeRecord(name, sizeof name, destination, sizeof destination, folder, sizeof folder);
+    // The person's copy in the release folder goes too, when unchanged.
+    if (!folder[0] || !JoinPath(ReleaseLogPath, sizeof ReleaseLogPath, folder, LOG_FILE_NAME))
+        ReleaseLogPath[0] = '\0';
+    HostLog(host, "Installation record: %s", LogPath);
+    FormatText(text, textSize, "Uninstall %s from %s?", name[0] ? name : identity, destination);
+    if (!options->Uninstall && !host->AskOkCancel(host->Window, text, CAPTION_NOTIFY)) {
+        *cancelled = 1;
+        return EXIT_FAILED;
+    }
+    UninstallRequest request;
+    MakeUninstallRequest(&request);
+    UninstallOutcome outcome = RunUninstall(host, &request);
+    CopyText(text, textSize, outcome.Text);
+    return UninstallExitStatus(outcome.Result);
+}
+
+// Recovers, asks, removes and reports. Returns the status.
+static int RemoveKept(const Host *host, const CommandLine *options, const char *identity)
+{
+    char text[KVET_STATUS_SIZE];
+    char key[KVET_PATH_SIZE];
+    // A dead run's record names the release as its entry does.
+    if (ProgramEntryKey(StoreFolder, key, sizeof key))
+        PlatformReadUserText(key, ENTRY_DISPLAY_NAME, SetupSettings.ReleaseName,
+                             sizeof SetupSettings.ReleaseName);
+    if (!ReserveEntryTables()) {
+        HostLog(host, "Critical error: %s", MEMORY_ERROR_MESSAGE);
+        return EXIT_CRITICAL;
+    }
+    if (RecoverJournals())
+        HostLog(host, "%s", RECOVERED_RUN_MESSAGE);
+    int cancelled;
+    int status = RemoveRecorded(host, options, identity, text, sizeof text, &cancelled);
+    ReleaseEntryTables();
+    if (cancelled)
+        return status;
+    HostLog(host, "%s", text);
+    host->ShowReport(host->Window, text, CAPTION_NOTIFY, status != EXIT_DONE);
+    return status;
+}
+
+int RunKeptRemoval(const Host *host, const CommandLine *options, const char *identity)
+{
+    HostLog(host, "Start: uninstall from the programs list (%s)", StoreFolder);
+    int status = RemoveKept(host, options, identity);
+    HostLog(host, "End (exit status %d): uninstall %s", status, ExitStatusOutcome(status));
+    return status;
+}
