@@ -169,16 +169,13 @@ static void DescribeRecord(char *name, size_t nameSize, char *destination, size_
 {
     Profile record;
     ProfileLoad(&record, LogPath);
-    ProfileGetString(&record, LOG_SECTION_RELEASE, LOG_RELEASE_NAME_KEY, "", name,
-                     (unsigned)nameSize);
-    ProfileGetString(&record, LOG_SECTION_BASE_DIR, LOG_BASE_DIR_KEY, "", destination,
-                     (unsigned)destinationSize);
-    ProfileGetString(&record, LOG_SECTION_RELEASE, LOG_RELEASE_FOLDER_KEY, "", releaseFolder,
-                     (unsigned)folderSize);
+    ReadRecordValue(&record, RECORD_RELEASE_NAME, name, nameSize);
+    ReadRecordValue(&record, RECORD_BASE_DIR, destination, destinationSize);
+    ReadRecordValue(&record, RECORD_RELEASE_FOLDER, releaseFolder, folderSize);
     ProfileFree(&record);
 }
 
-// With the entry tables reserved: asks (without /U), removes, and puts
+// Asks (without /U), removes, and puts
 // what the end says in text. Returns the status; *cancelled tells that
 // the question was answered Cancel, and nothing is to be reported.
 static int RemoveRecorded(const Host *host, const CommandLine *options, const char *identity,
@@ -221,15 +218,10 @@ static int RemoveKept(const Host *host, const CommandLine *options, const char *
     if (ProgramEntryKey(StoreFolder, key, sizeof key))
         PlatformReadUserText(key, ENTRY_DISPLAY_NAME, SetupSettings.ReleaseName,
                              sizeof SetupSettings.ReleaseName);
-    if (!ReserveEntryTables()) {
-        HostLog(host, "Critical error: %s", MEMORY_ERROR_MESSAGE);
-        return EXIT_CRITICAL;
-    }
     if (RecoverJournals())
         HostLog(host, "%s", RECOVERED_RUN_MESSAGE);
     int cancelled;
     int status = RemoveRecorded(host, options, identity, text, sizeof text, &cancelled);
-    ReleaseEntryTables();
     if (cancelled)
         return status;
     HostLog(host, "%s", text);

@@ -145,8 +145,6 @@ TEST_P(Unattended, DecidesTheExitStatusAndLogsIt)
     Host host = RecorderHost();
     int status;
     if (c.KeptCopy) {
-        // The shared copy starts without the entry tables.
-        ReleaseEntryTables();
         std::string store = StoreFolder;
         status = RunKeptRemoval(&host, &options, store.substr(store.size() - 64).c_str());
     } else {
