@@ -7,6 +7,8 @@
 
 #include <stddef.h>
 
+#include "platform/platform.h"
+
 // The files of a release directory.
 #define SETTINGS_FILE_NAME "kvet.ini"
 #define LOG_FILE_NAME "Install.log"
@@ -36,7 +38,7 @@
 // A SHA-256 digest, and its lower-case hex form (without and with its
 // terminator): a release's identity, the name of its folder in the store,
 // is one.
-#define DIGEST_SIZE 32
+#define DIGEST_SIZE SHA256_SIZE
 #define DIGEST_HEX_LENGTH (2 * DIGEST_SIZE)
 #define DIGEST_HEX_SIZE (DIGEST_HEX_LENGTH + 1)
 // How much of the first volume names the release: its archive header and

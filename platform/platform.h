@@ -17,6 +17,8 @@
 
 // The longest path the program joins or passes on (MAX_PATH on Windows).
 #define KVET_PATH_SIZE 260
+// The bytes of a SHA-256 digest.
+#define SHA256_SIZE 32
 
 // Implemented in platform_win.cpp, platform_posix.cpp: files, locks,
 // removal, the journal, drives, commands and libraries.
@@ -153,10 +155,10 @@ int PlatformFullPath(const char *path, char *buffer, size_t size);
 
 // SHA-256 of a path made full and case-folded: the same for every spelling
 // of the same file or folder.
-int PlatformPathDigest(const char *path, unsigned char digest[32]);
+int PlatformPathDigest(const char *path, unsigned char digest[SHA256_SIZE]);
 
 // SHA-256 of data (the platform's own cryptography on Windows).
-int PlatformSha256(const void *data, size_t size, unsigned char digest[32]);
+int PlatformSha256(const void *data, size_t size, unsigned char digest[SHA256_SIZE]);
 
 // Implemented in user_keys_win.cpp, user_keys_posix.cpp: the current
 // user's registry keys and the program's copy of itself.

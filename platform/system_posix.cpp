@@ -115,7 +115,7 @@ static void CompressBlock(uint32_t state[8], const unsigned char block[64])
         state[i] += v[i];
 }
 
-int PlatformSha256(const void *data, size_t size, unsigned char digest[32])
+int PlatformSha256(const void *data, size_t size, unsigned char digest[SHA256_SIZE])
 {
     uint32_t state[8] = {0x6a09e667, 0xbb67ae85, 0x3c6ef372, 0xa54ff53a,
                          0x510e527f, 0x9b05688c, 0x1f83d9ab, 0x5be0cd19};
@@ -139,7 +139,7 @@ int PlatformSha256(const void *data, size_t size, unsigned char digest[32])
     return 1;
 }
 
-int PlatformPathDigest(const char *path, unsigned char digest[32])
+int PlatformPathDigest(const char *path, unsigned char digest[SHA256_SIZE])
 {
     char full[PATH_MAX];
     if (!PlatformFullPath(path, full, sizeof full))

@@ -45,7 +45,7 @@ int PlatformFullPath(const char *path, char *buffer, size_t size)
     return length != 0 && length < size;
 }
 
-int PlatformSha256(const void *data, size_t size, unsigned char digest[32])
+int PlatformSha256(const void *data, size_t size, unsigned char digest[SHA256_SIZE])
 {
     BCRYPT_ALG_HANDLE algorithm = NULL;
     BCRYPT_HASH_HANDLE hash = NULL;
@@ -60,7 +60,7 @@ int PlatformSha256(const void *data, size_t size, unsigned char digest[32])
     return ok;
 }
 
-int PlatformPathDigest(const char *path, unsigned char digest[32])
+int PlatformPathDigest(const char *path, unsigned char digest[SHA256_SIZE])
 {
     char full[KVET_PATH_SIZE];
     WCHAR wide[KVET_PATH_SIZE];

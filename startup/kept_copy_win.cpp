@@ -97,10 +97,10 @@ int RunKeptCopy(const CommandLine *options, const char *identity)
 static int TakeRemoval(const char *value, char *identity, HANDLE *pipe, HANDLE *keptCopy)
 {
     const char *colon = strchr(value, ':');
-    if (!colon || colon - value != 64)
+    if (!colon || colon - value != DIGEST_HEX_LENGTH)
         return 0;
-    memcpy(identity, value, 64);
-    identity[64] = '\0';
+    memcpy(identity, value, DIGEST_HEX_LENGTH);
+    identity[DIGEST_HEX_LENGTH] = '\0';
     char *end;
     unsigned long pipeValue = strtoul(colon + 1, &end, 16);
     if (*end != ':')
@@ -110,7 +110,7 @@ static int TakeRemoval(const char *value, char *identity, HANDLE *pipe, HANDLE *
         return 0;
     *pipe = (HANDLE)(ULONG_PTR)pipeValue;
     *keptCopy = (HANDLE)(ULONG_PTR)processValue;
-    char folder[KVET_PATH_SIZE], check[65];
+    char folder[KVET_PATH_SIZE], check[DIGEST_HEX_SIZE];
     // Only a release's folder of the store is ever acted on.
     return UseStoreFolder(identity) && FormatText(folder, sizeof folder, "%s\\", StoreFolder) &&
            StoreIdentityOf(folder, check) && strcmp(check, identity) == 0;
@@ -118,7 +118,7 @@ static int TakeRemoval(const char *value, char *identity, HANDLE *pipe, HANDLE *
 
 int RunRemover(const CommandLine *options)
 {
-    char identity[65];
+    char identity[DIGEST_HEX_SIZE];
     HANDLE pipe, keptCopy;
     if (!TakeRemoval(options->Remove, identity, &pipe, &keptCopy))
         return EXIT_USAGE;

@@ -146,7 +146,7 @@ TEST_P(Unattended, DecidesTheExitStatusAndLogsIt)
     int status;
     if (c.KeptCopy) {
         std::string store = StoreFolder;
-        status = RunKeptRemoval(&host, &options, store.substr(store.size() - 64).c_str());
+        status = RunKeptRemoval(&host, &options, store.substr(store.size() - DIGEST_HEX_LENGTH).c_str());
     } else {
         status = RunUnattended(&host, &options, line.c_str(),
                                c.Before & START_FAILS ? ReleaseUnusable : ReleaseReady);
