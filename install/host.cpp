@@ -13,7 +13,9 @@ static void NoRepaint(void *) {}
 static void NoProgress(void *, long) {}
 static void NoCursor(void *, int) {}
 static int CancelPrompt(void *, const char *, const char *) { return 0; }
-static int NoCommand(void *, const char *) { return 0; }
+// A front end that runs no command says so: an import that did not happen
+// must not read as one that succeeded.
+static int NoCommand(void *, const char *) { return -1; }
 static void NoLog(void *, const char *) {}
 static void NoReport(void *, const char *, const char *, int) {}
 

@@ -53,7 +53,7 @@ struct Host {
 
 // A table whose every slot does nothing: no status, repaint, progress,
 // cursor, log line or report; the volume prompt answers Cancel (nobody can
-// insert a disk) and a command "runs" with exit status 0. Front ends fill
+// insert a disk) and a command cannot be started (-1). Front ends fill
 // the slots they act on over it.
 Host DefaultHost(void);
 
