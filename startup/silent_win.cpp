@@ -74,6 +74,9 @@ static int InstallStatus(const InstallOutcome *outcome)
     case INSTALL_BUSY:
         SilentLog("%s", outcome->Text);
         return EXIT_BUSY;
+    case INSTALL_DAMAGED:
+        SilentLog("%s", outcome->Text);
+        return EXIT_DAMAGED;
     case INSTALL_CANCELLED:
     case INSTALL_FAILED:
         SilentLog("%s", outcome->Text);

@@ -208,6 +208,7 @@ static void ShowInstallOutcome(HWND window, const InstallOutcome *outcome)
         break;
     case INSTALL_FAILED:
     case INSTALL_NO_RECORD:
+    case INSTALL_DAMAGED:
         ShowWindowStatus(window, outcome->Text);
         MessageBoxA(window, StatusText, CAPTION_UNRAR_ERROR, MB_OK);
         break;
