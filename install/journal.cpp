@@ -26,6 +26,7 @@ static int StoreJournalPath(char *path, size_t size)
 }
 
 // A line's check: the CRC of the id and the line's text, in hex.
+static_assert(JOURNAL_LINE_CHECK_DIGITS == 2 * 4, "a CRC-32 is four bytes");
 static void FormatCheck(unsigned long seed, const char *text, size_t length, char *hex)
 {
     unsigned long crc = Crc32(seed, text, length);
@@ -40,7 +41,7 @@ static void FormatCheck(unsigned long seed, const char *text, size_t length, cha
 static size_t FormatLine(unsigned long seed, const char *tag, const char *value, char *line,
                          size_t size)
 {
-    char check[2 * 4 + 1];
+    char check[JOURNAL_LINE_CHECK_DIGITS + 1];
     size_t tagLength = strlen(tag), valueLength = strlen(value);
     size_t textLength = tagLength + valueLength;
     size_t length = textLength + 1 + JOURNAL_LINE_CHECK_DIGITS + 2;
@@ -261,7 +262,7 @@ static int TakeVerified(const JournalReading *reading, const char *at, const cha
     if (TakeLine(&at, end, &line, &lineLength) != 1)
         return 0;
     if (reading->Checked) {
-        char check[2 * 4 + 1];
+        char check[JOURNAL_LINE_CHECK_DIGITS + 1];
         if (lineLength < 1 + JOURNAL_LINE_CHECK_DIGITS ||
             line[lineLength - JOURNAL_LINE_CHECK_DIGITS - 1] != ' ')
             return 0;

@@ -40,11 +40,19 @@ static int Present(const char *relative)
     return stat(path, &info) == 0;
 }
 
+// A folder in memory where the system has one: the record's writes are
+// flushed to the disk, which would take most of each run's time.
+static const char *ScratchFolder(void)
+{
+    struct stat info;
+    return stat("/dev/shm", &info) == 0 && S_ISDIR(info.st_mode) ? "/dev/shm" : P_tmpdir;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     if (!Sandbox[0]) {
         char pattern[256];
-        if (!FormatText(pattern, sizeof pattern, "%s/kvet-fuzz-XXXXXX", P_tmpdir) || !mkdtemp(pattern))
+        if (!FormatText(pattern, sizeof pattern, "%s/kvet-fuzz-XXXXXX", ScratchFolder()) || !mkdtemp(pattern))
             abort();
         CopyText(Sandbox, sizeof Sandbox, pattern);
     }

@@ -323,6 +323,25 @@ TEST_F(Journal, AJournalIsReadUpToItsFirstLineThatIsNotWholeAndVerified)
     EXPECT_FALSE(FindInstallLog());
 }
 
+// A journal of the previous version carries no checks: read the same way,
+// up to its first line that is not one a run writes.
+TEST_F(Journal, APreviousVersionsJournalIsStillRecovered)
+{
+    std::string head = std::string(2 * JOURNAL_ID_BYTES, 'a') + "\r\nBaseDir=" + Destination +
+                       "\r\nDir=sub\r\nFile=sub/g\r\nFile=f0\r\n";
+    WriteFile(JournalFile, head + "File=f");
+    ASSERT_EQ(RecoverJournals(), 1);
+    EXPECT_EQ(ReadFile(ReleaseLogPath), LogOf({"sub/g", "f0"}, {"sub"}));
+    EXPECT_EQ(StoredRecordDamage(LogPath), RECORD_WHOLE);
+    EXPECT_FALSE(Exists(JournalFile));
+
+    WriteFile(JournalFile, head + "File=../x\r\nFile=f1\r\n");
+    ASSERT_EQ(RecoverJournals(), 1);
+    EXPECT_EQ(ReadFile(ReleaseLogPath), LogOf({"sub/g", "f0"}, {"sub"}));
+    EXPECT_EQ(StoredRecordDamage(LogPath), DAMAGE_TORN_JOURNAL);
+    EXPECT_TRUE(Exists(std::string(StoreFolder) + "/" + STORE_DAMAGED_JOURNAL_NAME));
+}
+
 // Damage at every byte of a killed run's journal: cut there, a byte
 // flipped there, or zeroed from there on; and each 4 KiB page of a larger
 // one zeroed. The lines whole before the damage are recovered exactly; the
