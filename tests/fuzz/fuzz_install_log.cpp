@@ -10,6 +10,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <ftw.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -41,11 +42,23 @@ static int Present(const char *relative)
 }
 
 // A folder in memory where the system has one: the record's writes are
-// flushed to the disk, which would take most of each run's time.
+// flushed to the disk, which would take most of each run's time. The
+// sandbox goes when the fuzzer ends.
 static const char *ScratchFolder(void)
 {
     struct stat info;
     return stat("/dev/shm", &info) == 0 && S_ISDIR(info.st_mode) ? "/dev/shm" : P_tmpdir;
+}
+
+static int RemoveOne(const char *path, const struct stat *, int, struct FTW *)
+{
+    remove(path);
+    return 0;
+}
+
+static void RemoveSandbox(void)
+{
+    nftw(Sandbox, RemoveOne, 16, FTW_DEPTH | FTW_PHYS);
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
@@ -55,6 +68,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         if (!FormatText(pattern, sizeof pattern, "%s/kvet-fuzz-XXXXXX", ScratchFolder()) || !mkdtemp(pattern))
             abort();
         CopyText(Sandbox, sizeof Sandbox, pattern);
+        atexit(RemoveSandbox);
     }
     char dir[512];
     FormatText(dir, sizeof dir, "%s/d", Sandbox);

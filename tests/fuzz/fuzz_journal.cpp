@@ -12,6 +12,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <ftw.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -79,11 +80,23 @@ static std::string SignedJournal(const uint8_t *data, size_t size)
 }
 
 // A folder in memory where the system has one: the record's writes are
-// flushed to the disk, which would take most of each run's time.
+// flushed to the disk, which would take most of each run's time. The
+// sandbox goes when the fuzzer ends.
 static const char *ScratchFolder(void)
 {
     struct stat info;
     return stat("/dev/shm", &info) == 0 && S_ISDIR(info.st_mode) ? "/dev/shm" : P_tmpdir;
+}
+
+static int RemoveOne(const char *path, const struct stat *, int, struct FTW *)
+{
+    remove(path);
+    return 0;
+}
+
+static void RemoveSandbox(void)
+{
+    nftw(Sandbox, RemoveOne, 16, FTW_DEPTH | FTW_PHYS);
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
@@ -94,6 +107,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             !mkdtemp(pattern))
             abort();
         CopyText(Sandbox, sizeof Sandbox, pattern);
+        atexit(RemoveSandbox);
         CopyText(SourceDir, sizeof SourceDir, Sandbox);
         setenv("LOCALAPPDATA", InSandbox("data").c_str(), 1);
         CopyText(StoreFolder, sizeof StoreFolder, InSandbox("store").c_str());
