@@ -28,6 +28,9 @@ constexpr RecordPartInfo RecordParts[RECORD_PART_COUNT] = {
     {RECORD_FILES, "Files", RECORD_NUMBERED, NULL, "File=", RECORD_ENTRY_NAME, 1, 0},
     {RECORD_DIRS, "Dirs", RECORD_NUMBERED, NULL, "Dir=", RECORD_ENTRY_NAME, 1, 0},
     {RECORD_BASE_DIR, "BaseDir", RECORD_ONE_KEY, "0", "BaseDir=", RECORD_FULL_PATH, 1, 1},
+    // Written by the store's WriteRecord, never by the log writer.
+    {RECORD_CHECK, "Check", RECORD_ONE_KEY, "SHA256", NULL, RECORD_DIGEST, 0, 0},
+    {RECORD_DAMAGE, "Damage", RECORD_ONE_KEY, "What", NULL, RECORD_DAMAGE_MARK, 0, 0},
     {RECORD_RELEASE_FOLDER, "Release", RECORD_ONE_KEY, "Folder", NULL, RECORD_FULL_PATH, 0, 1},
     {RECORD_RELEASE_NAME, "Release", RECORD_ONE_KEY, "Name", NULL, RECORD_TEXT, 0, 1},
     {RECORD_MARKS, "Marks", RECORD_BY_NUMBER, NULL, "Mark=", RECORD_FILE_MARK, 0, 0},
@@ -41,6 +44,38 @@ static constexpr int PartsInOrder(int row)
     return row == RECORD_PART_COUNT || (RecordParts[row].Id == row && PartsInOrder(row + 1));
 }
 static_assert(PartsInOrder(0), "RecordParts out of step with RecordPart");
+
+constexpr RecordDamageInfo RecordDamages[RECORD_DAMAGE_COUNT] = {
+    {RECORD_WHOLE, 0, "it is whole"},
+    {DAMAGE_CHECK_FAILS, 1, "it does not match its check"},
+    {DAMAGE_NO_DESTINATION, 2, "it names no destination"},
+    {DAMAGE_RELATIVE_DESTINATION, 3, "its destination is not a full path"},
+    {DAMAGE_UNREADABLE, 4, "it cannot be read whole"},
+    {DAMAGE_TORN_JOURNAL, 5, "the journal it was made from is damaged past what it vouched for"},
+    {DAMAGE_MARKED, 6, "it is marked damaged"},
+};
+
+static constexpr int DamagesInOrder(int row)
+{
+    return row == RECORD_DAMAGE_COUNT ||
+           (RecordDamages[row].Id == row && DamagesInOrder(row + 1));
+}
+static_assert(DamagesInOrder(0), "RecordDamages out of step with RecordDamage");
+
+RecordDamage DamageOfMark(const char *value, size_t length)
+{
+    int code = 0;
+    size_t digits = 0;
+    while (digits < length && digits < 4 && value[digits] >= '0' && value[digits] <= '9')
+        code = code * 10 + (value[digits++] - '0');
+    if (digits == 0 || (digits < length && value[digits] != ' '))
+        return DAMAGE_MARKED;
+    for (const RecordDamageInfo &row : RecordDamages) {
+        if (row.Code == code && row.Id != RECORD_WHOLE)
+            return row.Id;
+    }
+    return DAMAGE_MARKED;
+}
 
 size_t UnscrambleValue(unsigned char shift, char *buffer, size_t size)
 {

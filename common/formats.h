@@ -54,16 +54,17 @@
 // profile file) and of the journal of a run in progress, in the order the
 // log holds them. Each part is kept in a section of the log, either as one
 // key's value or as numbered keys "0", "1", ...; the journal names it on a
-// line "TAG" VALUE before the run acts on it (lines end in CR LF; the first
-// is the run's id in hex, the second the destination). The log writer, the
-// journal's recovery and Uninstall's reader walk this table: a new part of
-// the record is a row here and the code that fills and uses it.
+// line "TAG" VALUE before the run acts on it (see the journal's lines
+// below). The log writer, the journal's recovery and Uninstall's reader
+// walk this table: a new part of the record is a row here and the code
+// that fills and uses it.
 enum RecordPart {
     RECORD_FILES,          // "Files": each file extracted, the last first
     RECORD_DIRS,           // "Dirs": each folder made, the one made last first
     RECORD_BASE_DIR,       // "BaseDir", key "0": the destination the names lie under
-    // The store's record adds the release it came from, and what puts the
-    // destination back as it was; the person's copy ends before them.
+    // The store's record goes on past the person's copy, which ends here.
+    RECORD_CHECK,          // "Check", key "SHA256": the record's check (below)
+    RECORD_DAMAGE,         // "Damage", key "What": what was wrong with what the record came from
     RECORD_RELEASE_FOLDER, // "Release", key "Folder": the release directory
     RECORD_RELEASE_NAME,   // "Release", key "Name": the release's name
     RECORD_MARKS,          // "Marks": each file's mark, under the file's key of Files
@@ -87,6 +88,8 @@ enum RecordValue {
     RECORD_TEXT,       // any text of one line
     RECORD_FILE_MARK,  // "SIZE TIME" in lower-case hex
     RECORD_NUMBERED_NAME, // in the journal "NUMBER:NAME", in the log NUMBER=NAME
+    RECORD_DIGEST,     // a SHA-256 in lower-case hex (DIGEST_HEX_LENGTH digits)
+    RECORD_DAMAGE_MARK, // "CODE TEXT": a row of RecordDamages, by its code, and its text
 };
 
 struct RecordPartInfo {
@@ -102,8 +105,64 @@ struct RecordPartInfo {
 
 extern const RecordPartInfo RecordParts[RECORD_PART_COUNT];
 
-// The journal's second line, the destination, carries the tag of BaseDir.
+// How the store's record proves itself whole. It is written in one step
+// (beside it, then moved over it) with the section Check inserted where
+// the person's copy ends: a line break, "[Check]", then "SHA256=" and the
+// SHA-256 in hex of every other byte of the record, each line ending in CR
+// LF. Standing first among the store's own sections, it leaves only one
+// cut of the record that reads as whole: the one at the person's copy's
+// very end, which is a log of the previous version's form, acted on as
+// one (without what the store's sections add). A record without
+// it (written by an earlier version) is acted on only while it is whole
+// in form: every line ends in CR LF and is a section this table names, a
+// KEY=VALUE line or blank, no byte is zero, and its destination is a full
+// path. A record of either kind that names no destination, a relative one,
+// or carries a Damage part is damaged: nothing is removed or installed
+// over it, and it stays.
+//
+// What can be wrong with a record. The code is what a Damage part holds
+// (with the row's text, for people reading the record); it never changes.
+enum RecordDamage {
+    RECORD_WHOLE,
+    DAMAGE_CHECK_FAILS,    // the record's bytes do not match its check
+    DAMAGE_NO_DESTINATION, // no destination, or an empty one
+    DAMAGE_RELATIVE_DESTINATION,
+    DAMAGE_UNREADABLE,     // an unchecked record not whole in form
+    DAMAGE_TORN_JOURNAL,   // made from a journal damaged past what it vouched for
+    DAMAGE_MARKED,         // a Damage part whose code this version does not know
+    RECORD_DAMAGE_COUNT
+};
+
+struct RecordDamageInfo {
+    RecordDamage Id; // the row's own index, checked by the compiler
+    int Code;
+    const char *Text; // what the outcome's text says is wrong
+};
+
+extern const RecordDamageInfo RecordDamages[RECORD_DAMAGE_COUNT];
+
+// The row of a Damage part's value: DAMAGE_MARKED when its code is none of
+// the table's (or RECORD_WHOLE's).
+RecordDamage DamageOfMark(const char *value, size_t length);
+
+// The lines of a run's journal, each ending in CR LF: the run's random id
+// (JOURNAL_ID_BYTES in hex), the destination with the tag of BaseDir, then
+// a line per part the run acts on. Each line proves itself: its text is
+// followed by a blank and JOURNAL_LINE_CHECK_DIGITS lower-case hex digits,
+// the CRC-32 (common/crc32.h) of the id's hex digits followed by the
+// line's text, so that a zeroed, garbled or torn line, or one copied from
+// another run's journal, fails. A journal is read up to its first line that
+// is not whole and verified; a last line without its line end (cut by the
+// kill) and the zero bytes of the journal's unused room after it are no
+// damage, anything else past that point is. A journal of an earlier
+// version (its first line the id alone) carries no checks: its lines are
+// read the same way, each one a line a run writes.
 #define JOURNAL_ID_BYTES 16
+#define JOURNAL_LINE_CHECK_DIGITS 8
+// The journal a damaged record was made from is kept beside it under this
+// name (then "-2", "-3", ... when that is taken): never deleted, never
+// read again.
+#define STORE_DAMAGED_JOURNAL_NAME "Install.journal.damaged"
 
 // The aside folder's name: the prefix and 8 hex digits. An original that
 // cannot go back because the user's file stands in its place goes beside

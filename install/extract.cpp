@@ -525,7 +525,17 @@ InstallOutcome RunInstall(const Host *host, const InstallRequest *request)
     }
     InstallRun *run = (InstallRun *)calloc(1, sizeof *run);
     InstallOutcome outcome;
-    if (!run) {
+    // Before anything is written: a dead run's journal becomes the record,
+    // and a damaged record (or one made of a damaged journal) is never
+    // installed over. Its files would be taken for the user's.
+    RecoverJournal();
+    RecordDamage damage = StoredRecordDamage(LogPath);
+    if (damage != RECORD_WHOLE) {
+        memset(&outcome, 0, sizeof outcome);
+        outcome.Result = INSTALL_DAMAGED;
+        outcome.FilesExpected = request->ExpectedFileCount;
+        DamagedRecordText(damage, "installed", outcome.Text, sizeof outcome.Text);
+    } else if (!run) {
         memset(&outcome, 0, sizeof outcome);
         outcome.Result = INSTALL_FAILED;
         outcome.FilesExpected = request->ExpectedFileCount;
@@ -537,8 +547,8 @@ InstallOutcome RunInstall(const Host *host, const InstallRequest *request)
         free(run->HeldVolumes);
         ForgetEntryPaths(&run->Paths);
         FreeRecord(&run->Record);
-        free(run);
     }
+    free(run);
     UnlockRun(locks);
     return outcome;
 }

@@ -33,6 +33,7 @@ enum InstallResult {
     INSTALL_DONE,      // the whole set, recorded in the store
     INSTALL_NO_RECORD, // the store took no record: nothing (more) was extracted
     INSTALL_BUSY,      // another run holds the release or the destination: nothing done
+    INSTALL_DAMAGED,   // the installation's record is damaged: nothing done
 };
 
 // How a run ended. Whatever ended it, what was extracted is recorded in

@@ -115,6 +115,7 @@ struct LogSource {
     const char *Destination;
     const char *ReleaseFolder;
     const char *ReleaseName;
+    const char *DamageMark; // the Damage part's value; empty for a whole record
 };
 
 // The value of a part of one key.
@@ -125,6 +126,7 @@ static const char *OneValue(const LogSource *source, RecordPart part)
     case RECORD_RELEASE_FOLDER: return source->ReleaseFolder;
     case RECORD_RELEASE_NAME: return source->ReleaseName;
     case RECORD_ASIDE_FOLDER: return source->Record->AsideFolder;
+    case RECORD_DAMAGE: return source->DamageMark;
     default: return "";
     }
 }
@@ -147,6 +149,7 @@ static int PartPresent(const LogSource *source, RecordPart part)
         return 0;
     case RECORD_MOVED: return record->MovedCount > 0;
     case RECORD_MADE: return record->MadeCount > 0;
+    case RECORD_CHECK: return 0; // the store's WriteRecord adds it
     default: return OneValue(source, part)[0] != 0;
     }
 }
@@ -241,7 +244,7 @@ static int FormatLog(const LogSource *source, int withRelease, char **text, size
 int FormatInstallLog(const InstallRecord *record, const char *destination, char **text,
                      size_t *size)
 {
-    LogSource source = {record, destination, "", ""};
+    LogSource source = {record, destination, "", "", ""};
     size_t copySize;
     return FormatLog(&source, 0, text, size, &copySize);
 }
@@ -263,18 +266,137 @@ int FindInstallLog(void)
     return LogPath[0] && PlatformFileReadable(LogPath);
 }
 
-int WriteInstallLog(const InstallRecord *record, const char *destination, const char *recordPath,
-                    const char *releaseCopyPath)
+static int WriteLog(const LogSource *source, const char *recordPath, const char *releaseCopyPath)
 {
-    LogSource source = {record, destination, SourceDir, SetupSettings.ReleaseName};
     char *text;
     size_t size, copySize;
-    if (!FormatLog(&source, 1, &text, &size, &copySize))
+    if (!FormatLog(source, 1, &text, &size, &copySize))
         return 0;
-    // The copy is the record's beginning.
-    int ok = WriteRecord(recordPath, text, size);
+    // The copy is the record's beginning; the check follows it.
+    int ok = WriteRecord(recordPath, text, size, copySize);
     if (ok)
         WriteReleaseCopy(releaseCopyPath, text, copySize);
     free(text);
     return ok;
+}
+
+int WriteInstallLog(const InstallRecord *record, const char *destination, const char *recordPath,
+                    const char *releaseCopyPath)
+{
+    LogSource source = {record, destination, SourceDir, SetupSettings.ReleaseName, ""};
+    return WriteLog(&source, recordPath, releaseCopyPath);
+}
+
+int WriteDamagedInstallLog(const InstallRecord *record, const char *destination,
+                           RecordDamage damage, const char *recordPath,
+                           const char *releaseCopyPath)
+{
+    char mark[128];
+    if (damage == RECORD_WHOLE || damage >= RECORD_DAMAGE_COUNT ||
+        !FormatText(mark, sizeof mark, "%d %s", RecordDamages[damage].Code,
+                    RecordDamages[damage].Text))
+        return 0;
+    LogSource source = {record, destination, SourceDir, SetupSettings.ReleaseName, mark};
+    return WriteLog(&source, recordPath, releaseCopyPath);
+}
+
+// Whether a section's name is one of the record's.
+static int KnownSection(const char *name, size_t length)
+{
+    for (const RecordPartInfo &part : RecordParts) {
+        if (strlen(part.Section) == length && memcmp(part.Section, name, length) == 0)
+            return 1;
+    }
+    return 0;
+}
+
+// Whether an unchecked record is whole in form, as the log writer writes
+// it: every line ends in CR LF and is blank, a section of the record or
+// KEY=VALUE within a section; every section holds a key; the last line is
+// a key's; no byte is zero, no CR or LF stands alone.
+static int WholeInForm(const char *data, size_t size)
+{
+    const char *at = data, *end = data + size;
+    int inSection = 0, keys = 1, lastIsKey = 1;
+    while (at < end) {
+        const char *newline = (const char *)memchr(at, '\n', (size_t)(end - at));
+        if (!newline || newline == at || newline[-1] != '\r')
+            return 0;
+        size_t length = (size_t)(newline - 1 - at);
+        if (memchr(at, '\r', length) || memchr(at, '\0', length))
+            return 0;
+        lastIsKey = 0;
+        if (length > 0 && at[0] == '[') {
+            if (!keys || length < 3 || at[length - 1] != ']' || !KnownSection(at + 1, length - 2))
+                return 0;
+            inSection = 1;
+            keys = 0;
+        } else if (length > 0) {
+            const char *equals = (const char *)memchr(at, '=', length);
+            if (!inSection || !equals || equals == at)
+                return 0;
+            keys = lastIsKey = 1;
+        }
+        at = newline + 1;
+    }
+    return lastIsKey;
+}
+
+// A destination the run could have recorded: a full path (a drive's or a
+// share's on Windows), never one that depends on the current folder.
+int IsFullPath(const char *path)
+{
+    if (PATH_SEPARATOR == '/')
+        return path[0] == '/';
+    char drive = (char)(path[0] | 0x20);
+    return (drive >= 'a' && drive <= 'z' && path[1] == ':' && IsPathSeparator(path[2])) ||
+           (IsPathSeparator(path[0]) && IsPathSeparator(path[1]) && path[2] &&
+            !IsPathSeparator(path[2]));
+}
+
+RecordDamage RecordDamageOf(const char *data, size_t size, const Profile *record)
+{
+    switch (CheckRecord(data, size)) {
+    case RECORD_CHECK_WRONG: return DAMAGE_CHECK_FAILS;
+    case RECORD_UNCHECKED:
+        if (!WholeInForm(data, size))
+            return DAMAGE_UNREADABLE;
+        break;
+    case RECORD_CHECKED: break;
+    }
+    const RecordPartInfo *damage = &RecordParts[RECORD_DAMAGE];
+    if (ProfileFindSection(record, damage->Section)) {
+        const ProfileKey *key = ProfileFindKey(record, damage->Section, damage->Key);
+        size_t length = 0;
+        const char *value = key ? ProfileWholeValue(key, &length) : "";
+        return DamageOfMark(value, length);
+    }
+    char destination[KVET_PATH_SIZE];
+    ReadRecordValue(record, RECORD_BASE_DIR, destination, sizeof destination);
+    if (!destination[0])
+        return DAMAGE_NO_DESTINATION;
+    return IsFullPath(destination) ? RECORD_WHOLE : DAMAGE_RELATIVE_DESTINATION;
+}
+
+RecordDamage StoredRecordDamage(const char *path)
+{
+    char *data;
+    size_t size;
+    if (!path[0] || !PlatformFileReadable(path))
+        return RECORD_WHOLE;
+    // There, but not to be read: nothing can show it whole.
+    if (!PlatformReadWholeFile(path, &data, &size))
+        return DAMAGE_UNREADABLE;
+    Profile record;
+    ProfileParse(&record, data, size);
+    RecordDamage damage = RecordDamageOf(data, size, &record);
+    ProfileFree(&record);
+    free(data);
+    return damage;
+}
+
+void DamagedRecordText(RecordDamage damage, const char *undone, char *text, size_t size)
+{
+    FormatText(text, size, "The record of this installation is damaged: nothing was %s (%s)",
+               undone, RecordDamages[damage < RECORD_DAMAGE_COUNT ? damage : DAMAGE_MARKED].Text);
 }

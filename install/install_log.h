@@ -24,9 +24,30 @@ int FindInstallLog(void);
 
 // Writes the record under destination at recordPath (with the release it
 // came from: SourceDir and the settings' name), replacing what was there
-// in one step, then the person's copy at releaseCopyPath when that is not
-// empty and the folder takes one. Returns 1 when the record was written.
+// in one step with its check (common/formats.h), then the person's copy at
+// releaseCopyPath when that is not empty and the folder takes one. Returns
+// 1 when the record was written.
 int WriteInstallLog(const InstallRecord *record, const char *destination, const char *recordPath,
                     const char *releaseCopyPath);
+// The same for a record made from something damaged: it carries what was
+// wrong (a Damage part), so that nothing acts on it.
+int WriteDamagedInstallLog(const InstallRecord *record, const char *destination,
+                           RecordDamage damage, const char *recordPath,
+                           const char *releaseCopyPath);
+
+// Whether a destination is one a run could have recorded: a full path (a
+// drive's or a share's on Windows), never one that depends on the current
+// folder.
+int IsFullPath(const char *path);
+
+// Whether a store's record (its bytes, and the same parsed) can be acted
+// on: RECORD_WHOLE, or what is wrong with it (common/formats.h).
+RecordDamage RecordDamageOf(const char *data, size_t size, const Profile *record);
+// The same for the record at path; RECORD_WHOLE when there is none.
+RecordDamage StoredRecordDamage(const char *path);
+
+// The outcome's text for a damaged record: "The record of this
+// installation is damaged: nothing was UNDONE (what is wrong)".
+void DamagedRecordText(RecordDamage damage, const char *undone, char *text, size_t size);
 
 #endif

@@ -4,6 +4,7 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include "common/crc32.h"
 #include "common/formats.h"
 #include "common/state.h"
 #include "common/text.h"
@@ -13,6 +14,7 @@
 #include "install/install_log.h"
 #include "install/store.h"
 #include "platform/codepage.h"
+#include "platform/places.h"
 #include "platform/platform.h"
 
 // How often the journal is flushed to the disk: what a power cut can take.
@@ -23,38 +25,77 @@ static int StoreJournalPath(char *path, size_t size)
     return StoreFolder[0] && JoinPath(path, size, StoreFolder, STORE_JOURNAL_NAME);
 }
 
-// The lines a record vouches for: the id, then the destination.
-static int FormatHeader(const char *destination, char *header, size_t size)
+// A line's check: the CRC of the id and the line's text, in hex.
+static_assert(JOURNAL_LINE_CHECK_DIGITS == 2 * 4, "a CRC-32 is four bytes");
+static void FormatCheck(unsigned long seed, const char *text, size_t length, char *hex)
+{
+    unsigned long crc = Crc32(seed, text, length);
+    unsigned char bytes[4] = {(unsigned char)(crc >> 24), (unsigned char)(crc >> 16),
+                              (unsigned char)(crc >> 8), (unsigned char)crc};
+    FormatHex(bytes, sizeof bytes, hex);
+}
+
+// A whole line, tag and value, its check and CR LF, into line (size
+// bytes). Returns its length, or 0 when it does not fit. Put together by
+// hand: this runs for every entry of the set.
+static size_t FormatLine(unsigned long seed, const char *tag, const char *value, char *line,
+                         size_t size)
+{
+    char check[JOURNAL_LINE_CHECK_DIGITS + 1];
+    size_t tagLength = strlen(tag), valueLength = strlen(value);
+    size_t textLength = tagLength + valueLength;
+    size_t length = textLength + 1 + JOURNAL_LINE_CHECK_DIGITS + 2;
+    if (length > size)
+        return 0;
+    memcpy(line, tag, tagLength);
+    memcpy(line + tagLength, value, valueLength);
+    FormatCheck(seed, line, textLength, check);
+    line[textLength] = ' ';
+    memcpy(line + textLength + 1, check, JOURNAL_LINE_CHECK_DIGITS);
+    memcpy(line + textLength + 1 + JOURNAL_LINE_CHECK_DIGITS, "\r\n", 2);
+    return length;
+}
+
+// The lines a record vouches for: the id, then the destination. Sets the
+// run's seed from the id.
+static size_t FormatHeader(RunJournal *run, const char *destination, char *header, size_t size)
 {
     unsigned char id[JOURNAL_ID_BYTES];
     char hex[2 * JOURNAL_ID_BYTES + 1];
     if (!PlatformRandomBytes(id, sizeof id))
         return 0;
     FormatHex(id, sizeof id, hex);
-    return FormatText(header, size, "%s\r\n%s%s\r\n", hex, RecordParts[RECORD_BASE_DIR].JournalTag,
-                      destination);
+    run->Seed = Crc32(0, hex, 2 * JOURNAL_ID_BYTES);
+    size_t first = FormatLine(run->Seed, "", hex, header, size);
+    size_t second = first ? FormatLine(run->Seed, RecordParts[RECORD_BASE_DIR].JournalTag,
+                                       destination, header + first, size - first)
+                          : 0;
+    return second ? first + second : 0;
 }
 
 int StartJournal(RunJournal *run, const char *destination)
 {
-    char header[2 * JOURNAL_ID_BYTES + KVET_PATH_SIZE + 16], path[KVET_PATH_SIZE];
+    char header[2 * JOURNAL_ID_BYTES + KVET_PATH_SIZE + 64], path[KVET_PATH_SIZE];
+    size_t length;
     run->File = NULL;
     run->Path[0] = '\0';
     // A line break would end the destination's line early.
     if (strchr(destination, '\r') || strchr(destination, '\n') ||
-        !StoreJournalPath(path, sizeof path) || !FormatHeader(destination, header, sizeof header))
+        !StoreJournalPath(path, sizeof path) ||
+        !(length = FormatHeader(run, destination, header, sizeof header)))
         return 0;
     // The run holds its release's lock: a journal still here is a dead
     // run's. What it names becomes the record first; one that names
-    // nothing a run writes just goes.
+    // nothing a run writes just goes. One still here after that could not
+    // be made a record: it is never written over.
     if (PlatformFileReadable(path)) {
         RecoverJournal();
-        PlatformDeleteFile(path);
+        if (PlatformFileReadable(path))
+            return 0;
     }
     void *journal = PlatformCreateJournal(path, JOURNAL_FLUSH_MILLISECONDS);
     if (!journal)
         return 0;
-    size_t length = strlen(header);
     if (!PlatformAppendJournal(journal, header, length)) {
         PlatformCloseJournal(journal, 0);
         PlatformDeleteFile(path);
@@ -69,17 +110,9 @@ static int JournalLine(RunJournal *run, const char *tag, const char *value)
 {
     if (!run->File)
         return 0;
-    // Put together by hand: this runs for every entry of the set.
-    char line[KVET_PATH_SIZE + 24];
-    size_t tagLength = strlen(tag), valueLength = strlen(value);
-    size_t length = tagLength + valueLength + 2;
-    int written = length <= sizeof line;
-    if (written) {
-        memcpy(line, tag, tagLength);
-        memcpy(line + tagLength, value, valueLength);
-        memcpy(line + tagLength + valueLength, "\r\n", 2);
-        written = PlatformAppendJournal(run->File, line, length);
-    }
+    char line[KVET_PATH_SIZE + 40];
+    size_t length = FormatLine(run->Seed, tag, value, line, sizeof line);
+    int written = length && PlatformAppendJournal(run->File, line, length);
     if (!written) {
         // A journal with a gap would claim to name everything: it stays as
         // it is, naming what it did, and takes no more lines.
@@ -148,11 +181,14 @@ static int TaggedValue(const char *line, size_t length, const char *tag, char *v
 }
 
 // A dead run's journal read back: the record it vouches for, with the
-// set of paths and the name check the run kept while it wrote it.
+// set of paths and the name check the run kept while it wrote it, and how
+// its lines are checked.
 struct JournalReading {
     InstallRecord Record;
     EntryPathSet Paths;
     PassedFolder Names;
+    int Checked;        // 0 for an earlier version's journal, whose lines carry no check
+    unsigned long Seed; // the CRC of its id
 };
 
 // Records a named entry as the run records it. Returns 0 for a name the
@@ -216,26 +252,123 @@ static int RecordLine(JournalReading *reading, const char *line, size_t length)
     return 0;
 }
 
-// Reads a journal into the reading's record and its destination. Returns
-// the number of lines after its head, or -1 when a line is not one a run
-// writes: such a journal is not acted on.
-static long ReadJournal(JournalReading *reading, const char *data, size_t size,
-                        char *destination, size_t destinationSize)
+// The next whole line from at, its check verified and left off: 1 with
+// its text and where the line after it starts, or 0.
+static int TakeVerified(const JournalReading *reading, const char *at, const char *end,
+                        const char **text, size_t *length, const char **next)
 {
-    const char *at = data, *end = data + size, *line;
-    size_t length;
-    if (TakeLine(&at, end, &line, &length) != 1 || TakeLine(&at, end, &line, &length) != 1 ||
-        !TaggedValue(line, length, RecordParts[RECORD_BASE_DIR].JournalTag, destination,
-                     destinationSize))
-        return -1;
-    long entries = 0;
-    int taken;
-    while ((taken = TakeLine(&at, end, &line, &length)) == 1) {
-        if (!RecordLine(reading, line, length))
-            return -1;
-        entries++;
+    const char *line;
+    size_t lineLength;
+    if (TakeLine(&at, end, &line, &lineLength) != 1)
+        return 0;
+    if (reading->Checked) {
+        char check[JOURNAL_LINE_CHECK_DIGITS + 1];
+        if (lineLength < 1 + JOURNAL_LINE_CHECK_DIGITS ||
+            line[lineLength - JOURNAL_LINE_CHECK_DIGITS - 1] != ' ')
+            return 0;
+        lineLength -= 1 + JOURNAL_LINE_CHECK_DIGITS;
+        FormatCheck(reading->Seed, line, lineLength, check);
+        if (memcmp(check, line + lineLength + 1, JOURNAL_LINE_CHECK_DIGITS) != 0)
+            return 0;
     }
-    return taken < 0 ? -1 : entries;
+    *text = line;
+    *length = lineLength;
+    *next = at;
+    return 1;
+}
+
+static int IsHexId(const char *text, const char *end)
+{
+    if (end - text < 2 * JOURNAL_ID_BYTES)
+        return 0;
+    for (int i = 0; i < 2 * JOURNAL_ID_BYTES; i++) {
+        if (!((text[i] >= '0' && text[i] <= '9') || (text[i] >= 'a' && text[i] <= 'f')))
+            return 0;
+    }
+    return 1;
+}
+
+// Reads the journal's head, the id and the destination, from *at: which
+// kind of journal it is, and where its lines start. Returns 1, or 0 when
+// the head is not whole (*at then after the id's line when that one is).
+static int ReadHead(JournalReading *reading, const char **at, const char *end, char *destination,
+                    size_t destinationSize)
+{
+    const char *text, *next;
+    size_t length;
+    if (!IsHexId(*at, end))
+        return 0;
+    // An earlier version's id line is the id alone.
+    reading->Checked = !(end - *at >= 2 * JOURNAL_ID_BYTES + 2 &&
+                         memcmp(*at + 2 * JOURNAL_ID_BYTES, "\r\n", 2) == 0);
+    reading->Seed = Crc32(0, *at, 2 * JOURNAL_ID_BYTES);
+    if (!TakeVerified(reading, *at, end, &text, &length, &next) ||
+        length != 2 * JOURNAL_ID_BYTES)
+        return 0;
+    *at = next;
+    if (!TakeVerified(reading, next, end, &text, &length, &next) ||
+        !TaggedValue(text, length, RecordParts[RECORD_BASE_DIR].JournalTag, destination,
+                     destinationSize) ||
+        !IsFullPath(destination)) {
+        destination[0] = '\0';
+        return 0;
+    }
+    *at = next;
+    return 1;
+}
+
+// Whether what follows the lines read is what a kill leaves: a last line
+// cut before its end, then the zero bytes of the journal's unused room.
+static int CleanTail(const char *at, const char *end)
+{
+    while (at < end && *at != '\0' && *at != '\n')
+        at++;
+    while (at < end && *at == '\0')
+        at++;
+    return at == end;
+}
+
+// Reads a journal up to its first line that is not whole, verified and one
+// a run writes, into the reading's record and its destination (empty when
+// its head is not whole). Returns the number of lines after its head;
+// *damaged is set when anything but what a kill leaves follows them.
+static long ReadJournal(JournalReading *reading, const char *data, size_t size,
+                        char *destination, size_t destinationSize, int *damaged)
+{
+    const char *at = data, *end = data + size, *text, *next;
+    size_t length;
+    long entries = 0;
+    destination[0] = '\0';
+    if (ReadHead(reading, &at, end, destination, destinationSize)) {
+        while (TakeVerified(reading, at, end, &text, &length, &next) &&
+               RecordLine(reading, text, length)) {
+            at = next;
+            entries++;
+        }
+    }
+    *damaged = !CleanTail(at, end);
+    return entries;
+}
+
+// Keeps a damaged journal beside the record made of it, under a name no
+// run reads or writes. Returns 1 when it is there.
+static int KeepDamagedJournal(const char *journal)
+{
+    char kept[KVET_PATH_SIZE];
+    PlaceMark mark;
+    for (int n = 1; n < 100; n++) {
+        int named = n == 1 ? JoinPath(kept, sizeof kept, StoreFolder, STORE_DAMAGED_JOURNAL_NAME)
+                           : FormatText(kept, sizeof kept, "%s%c%s-%d", StoreFolder,
+                                        PATH_SEPARATOR, STORE_DAMAGED_JOURNAL_NAME, n);
+        if (!named)
+            return 0;
+        if (PlatformMovePlace(journal, kept))
+            return 1;
+        // Only a name that is taken is worth another try.
+        if (PlatformExamine(kept, &mark) == PLACE_MISSING)
+            return 0;
+    }
+    return 0;
 }
 
 int RecoverJournal(void)
@@ -248,18 +381,27 @@ int RecoverJournal(void)
         return 0;
     JournalReading reading;
     memset(&reading, 0, sizeof reading);
-    long entries = ReadJournal(&reading, data, size, destination, sizeof destination);
+    int damaged;
+    long entries = ReadJournal(&reading, data, size, destination, sizeof destination, &damaged);
     free(data);
     ForgetEntryPaths(&reading.Paths);
     // Where no record can be written the journal stays for another start.
-    int kept = entries >= 0 &&
-               (entries == 0 || WriteInstallLog(&reading.Record, destination, LogPath,
-                                                ReleaseLogPath));
+    int made = 0;
+    if (damaged) {
+        // What it vouched for is kept, marked, so that nothing acts on it;
+        // the journal stays for someone to look at.
+        made = WriteDamagedInstallLog(&reading.Record, destination, DAMAGE_TORN_JOURNAL, LogPath,
+                                      ReleaseLogPath);
+        if (made)
+            KeepDamagedJournal(journal);
+    } else {
+        made = entries > 0 && WriteInstallLog(&reading.Record, destination, LogPath,
+                                              ReleaseLogPath);
+        if (made || entries == 0)
+            PlatformDeleteFile(journal);
+    }
     FreeRecord(&reading.Record);
-    if (!kept)
-        return 0;
-    PlatformDeleteFile(journal);
-    return entries > 0;
+    return made;
 }
 
 int RecoverJournals(void)

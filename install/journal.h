@@ -17,6 +17,7 @@ struct FileMark;
 struct RunJournal {
     void *File;
     char Path[KVET_PATH_SIZE];
+    unsigned long Seed; // the CRC of the run's id, which each line's check continues
 };
 
 // What the status says when start-up made the log of a run that died.
@@ -26,8 +27,9 @@ struct RunJournal {
 // Starts the run's journal in the release's folder of the store: a new
 // file held for the whole run, a random id, then the destination. The
 // caller holds the run's locks, so a journal found there is a dead run's:
-// it becomes the record first. Returns 1 when the run has a journal; a run
-// without one extracts nothing.
+// it becomes the record first, and one that cannot (no record can be
+// written) stays, and the run has none. Returns 1 when the run has a
+// journal; a run without one extracts nothing.
 int StartJournal(RunJournal *journal, const char *destination);
 
 // Names an entry that is about to be extracted. The line is handed to the
@@ -50,8 +52,11 @@ void EndJournal(RunJournal *journal, int logged);
 
 // The journal a dead run left in the release's folder of the store, when
 // no live run holds it, becomes the record (replacing an earlier one as a
-// finished run's would) and goes; one that names no entry just goes; one
-// holding lines no run writes is left as it is. The caller holds the
+// finished run's would) and goes; one that names no entry just goes. It is
+// read up to its last whole, verified line (common/formats.h): when
+// anything but a cut last line follows, the record made of what it
+// vouched for is marked damaged, and the journal is kept beside it
+// (STORE_DAMAGED_JOURNAL_NAME), never deleted. The caller holds the
 // release's lock. Returns 1 when a record was made.
 int RecoverJournal(void);
 

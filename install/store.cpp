@@ -64,16 +64,18 @@ int ReleaseIdentity(const char *settingsPath, const char *firstVolume, char *ide
     return ok;
 }
 
-static int IsHexIdentity(const char *text, size_t length)
+static int IsLowerHex(const char *text, size_t length)
 {
-    if (length != DIGEST_HEX_LENGTH)
-        return 0;
     for (size_t i = 0; i < length; i++) {
-        char c = text[i];
-        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f')))
+        if (!((text[i] >= '0' && text[i] <= '9') || (text[i] >= 'a' && text[i] <= 'f')))
             return 0;
     }
     return 1;
+}
+
+static int IsHexIdentity(const char *text, size_t length)
+{
+    return length == DIGEST_HEX_LENGTH && IsLowerHex(text, length);
 }
 
 // The identity last installed from these settings, kept for a start that
@@ -207,15 +209,92 @@ int RunBusy(const char *destination)
     return held;
 }
 
-int WriteRecord(const char *path, const char *text, size_t size)
+// The check's section up to its digest: "[Check]", then "SHA256=".
+static size_t CheckLead(char *lead, size_t size)
 {
-    char temporary[KVET_PATH_SIZE + 8];
-    if (!path[0] || !FormatText(temporary, sizeof temporary, "%s.new", path))
+    const RecordPartInfo *check = &RecordParts[RECORD_CHECK];
+    return FormatText(lead, size, "[%s]\r\n%s=", check->Section, check->Key) ? strlen(lead) : 0;
+}
+
+int WriteRecord(const char *path, const char *text, size_t size, size_t checkAt)
+{
+    char temporary[KVET_PATH_SIZE + 8], lead[32], hex[DIGEST_HEX_SIZE];
+    unsigned char digest[DIGEST_SIZE];
+    size_t leadLength = CheckLead(lead, sizeof lead);
+    if (!path[0] || checkAt > size || !leadLength ||
+        !FormatText(temporary, sizeof temporary, "%s.new", path) ||
+        !PlatformSha256(text, size, digest))
         return 0;
-    if (PlatformWriteWholeFile(temporary, text, size) && PlatformReplaceFile(temporary, path))
-        return 1;
-    PlatformDeleteFile(temporary);
-    return 0;
+    FormatHex(digest, sizeof digest, hex);
+    // The section opens on a line of its own after the copy's last line.
+    size_t opening = checkAt ? 2 : 0;
+    size_t block = opening + leadLength + DIGEST_HEX_LENGTH + 2;
+    char *record = (char *)malloc(size + block);
+    if (!record)
+        return 0;
+    char *at = record;
+    memcpy(at, text, checkAt);
+    at += checkAt;
+    memcpy(at, "\r\n", opening);
+    at += opening;
+    memcpy(at, lead, leadLength);
+    at += leadLength;
+    memcpy(at, hex, DIGEST_HEX_LENGTH);
+    at += DIGEST_HEX_LENGTH;
+    memcpy(at, "\r\n", 2);
+    at += 2;
+    memcpy(at, text + checkAt, size - checkAt);
+    int written = PlatformWriteWholeFile(temporary, record, size + block) &&
+                  PlatformReplaceFile(temporary, path);
+    free(record);
+    if (!written)
+        PlatformDeleteFile(temporary);
+    return written;
+}
+
+// Where text (length bytes) next stands at the start of a line of data, at
+// or after start; size when nowhere.
+static size_t FindLine(const char *data, size_t size, size_t start, const char *text, size_t length)
+{
+    for (size_t at = start; at + length <= size; at++) {
+        if ((at == 0 || data[at - 1] == '\n') && memcmp(data + at, text, length) == 0)
+            return at;
+    }
+    return size;
+}
+
+RecordCheck CheckRecord(const char *data, size_t size)
+{
+    char lead[32], hex[DIGEST_HEX_SIZE];
+    unsigned char digest[DIGEST_SIZE];
+    size_t leadLength = CheckLead(lead, sizeof lead);
+    // Its section's line, wherever it stands, says the record has a check.
+    size_t header = strlen(RecordParts[RECORD_CHECK].Section) + 4;
+    size_t at = FindLine(data, size, 0, lead, header);
+    if (at == size)
+        return RECORD_UNCHECKED;
+    // The section as WriteRecord inserts it: its opening line break, the
+    // lead, the digest and a line end; it stands once.
+    size_t start = at == 0 ? 0 : at - 2, end = at + leadLength + DIGEST_HEX_LENGTH + 2;
+    if ((at != 0 && (at < 2 || memcmp(data + at - 2, "\r\n", 2) != 0)) || end > size ||
+        memcmp(data + at, lead, leadLength) != 0 ||
+        !IsLowerHex(data + at + leadLength, DIGEST_HEX_LENGTH) ||
+        memcmp(data + end - 2, "\r\n", 2) != 0 ||
+        FindLine(data, size, end, lead, header) != size)
+        return RECORD_CHECK_WRONG;
+    char *rest = (char *)malloc(size - (end - start) + 1);
+    int hashed = rest != NULL;
+    if (hashed) {
+        memcpy(rest, data, start);
+        memcpy(rest + start, data + end, size - end);
+        hashed = PlatformSha256(rest, size - (end - start), digest);
+        free(rest);
+    }
+    if (!hashed)
+        return RECORD_CHECK_WRONG;
+    FormatHex(digest, sizeof digest, hex);
+    return memcmp(hex, data + at + leadLength, DIGEST_HEX_LENGTH) == 0 ? RECORD_CHECKED
+                                                                       : RECORD_CHECK_WRONG;
 }
 
 void WriteReleaseCopy(const char *path, const char *text, size_t size)
@@ -263,7 +342,7 @@ static int Adopt(const char *path, int deleteOld)
     size_t size;
     if (!PlatformReadWholeFile(path, &data, &size))
         return 0;
-    int adopted = CheckLogBytes(path, data, size) == LOG_TRUSTED && WriteRecord(LogPath, data, size);
+    int adopted = CheckLogBytes(path, data, size) == LOG_TRUSTED && WriteRecord(LogPath, data, size, size);
     free(data);
     if (adopted) {
         ForgetLogRecord(path);

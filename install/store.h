@@ -41,8 +41,16 @@ void UnlockRun(void *locks);
 int RunBusy(const char *destination);
 
 // Writes the record text to path (the store's record) in one step (beside
-// it, then moved over it). Returns 1 on success.
-int WriteRecord(const char *path, const char *text, size_t size);
+// it, then moved over it), with its check (common/formats.h) inserted at
+// checkAt, where the person's copy ends (size for a text that is all
+// copy). Returns 1 on success.
+int WriteRecord(const char *path, const char *text, size_t size, size_t checkAt);
+
+// What a record's bytes say of its check: none (an earlier version's
+// record), matched, or there and not matched (also when it stands twice or
+// not in the form WriteRecord writes it).
+enum RecordCheck { RECORD_UNCHECKED, RECORD_CHECKED, RECORD_CHECK_WRONG };
+RecordCheck CheckRecord(const char *data, size_t size);
 
 // Writes the person's copy of the record at path (empty: none) in the
 // release directory, when it takes a file: created under a fresh name of its own, then moved over

@@ -473,18 +473,26 @@ static void LoadRecord(const char *path, Profile *log, char **data, size_t *size
     ProfileParse(log, *data ? *data : "", *size);
 }
 
-// The part of the record the release's copy holds: all but the release it
-// came from, which the store's record adds at its end.
+// The part of the record the release's copy holds: all before the first
+// of the store's own sections (its check, or in an earlier version's
+// record the release it came from).
 static size_t CopyLength(const char *data, size_t size)
 {
-    char release[64];
-    FormatText(release, sizeof release, "\r\n[%s]\r\n", RecordParts[RECORD_RELEASE_FOLDER].Section);
-    size_t length = strlen(release);
-    for (size_t at = 0; data && at + length <= size; at++) {
-        if (memcmp(data + at, release, length) == 0)
-            return at;
+    size_t copy = size;
+    for (const RecordPartInfo &part : RecordParts) {
+        char opening[64];
+        if (part.InReleaseCopy ||
+            !FormatText(opening, sizeof opening, "\r\n[%s]\r\n", part.Section))
+            continue;
+        size_t length = strlen(opening);
+        for (size_t at = 0; data && at + length <= copy; at++) {
+            if (memcmp(data + at, opening, length) == 0) {
+                copy = at;
+                break;
+            }
+        }
     }
-    return size;
+    return copy;
 }
 
 // The outcome of the removals: the record gone, or rewritten to hold what
@@ -532,7 +540,8 @@ static UninstallOutcome RunLocked(const UninstallRequest *request, const Profile
     }
     left->Listed = 1;
     // Without a destination every name would land under the root of the
-    // current drive: such a record removes nothing but itself.
+    // current drive: only a missing record, which names nothing, comes
+    // here without one (a record that names none is damaged).
     if (baseDir[0]) {
         RemoveFiles(log, baseDir, left);
         RemoveFolders(log, baseDir, left);
@@ -562,6 +571,16 @@ UninstallOutcome RunUninstall(const Host *host, const UninstallRequest *request)
     memset(&outcome, 0, sizeof outcome);
 
     LoadRecord(request->RecordPath, &log, &data, &size);
+    // A damaged record is kept as it is, for someone to look at: acting
+    // on part of it would report a success that is not one.
+    RecordDamage damage = data ? RecordDamageOf(data, size, &log) : RECORD_WHOLE;
+    if (damage != RECORD_WHOLE) {
+        outcome.Result = UNINSTALL_DAMAGED;
+        DamagedRecordText(damage, "removed", outcome.Text, sizeof outcome.Text);
+        ProfileFree(&log);
+        free(data);
+        return outcome;
+    }
     const RecordPartInfo *basePart = &RecordParts[RECORD_BASE_DIR];
     const ProfileKey *base = ProfileFindKey(&log, basePart->Section, basePart->Key);
     if (base) {

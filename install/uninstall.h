@@ -22,6 +22,7 @@ enum UninstallResult {
     UNINSTALL_LEFT_BEHIND, // items could not be removed: the log keeps them
     UNINSTALL_REFUSED,     // the record's folder is protected: nothing done
     UNINSTALL_BUSY,        // another run holds the release or its folder: nothing done
+    UNINSTALL_DAMAGED,     // the record is damaged: nothing done, the record and entry kept
 };
 
 struct UninstallOutcome {
@@ -45,9 +46,11 @@ struct UninstallOutcome {
 // items could not be removed (in use, access denied, a link on the way),
 // the text counts them and names the first, and the record is rewritten to
 // hold only what remains, for another try. Names that are not plain
-// relative paths, and every entry of a record without a destination, are
-// left alone; a record whose destination is a protected folder is not
-// acted on at all.
+// relative paths are left alone; a record whose destination is a
+// protected folder is not acted on at all, nor is a damaged one
+// (common/formats.h: a check that fails, an unchecked record not whole in
+// form, no destination or a relative one, a Damage part), which stays as
+// it is, with the installation's entry in the programs list.
 UninstallOutcome RunUninstall(const Host *host, const UninstallRequest *request);
 
 #endif

@@ -39,6 +39,8 @@ constexpr ExitStatusInfo ExitStatuses[EXIT_STATUS_COUNT] = {
      "no record of the installation could be kept: nothing (more) was installed"},
     {EXIT_BUSY, "refused: another run is going",
      "another KVET run is using this release or destination"},
+    {EXIT_DAMAGED, "refused: the record is damaged",
+     "the installation's record is damaged: nothing was removed or installed"},
 };
 
 // Each row stands at the index of its status: a row added, dropped or
@@ -62,6 +64,7 @@ int UninstallExitStatus(UninstallResult result)
     case UNINSTALL_LEFT_BEHIND: return EXIT_LEFT_BEHIND;
     case UNINSTALL_REFUSED: return EXIT_FAILED;
     case UNINSTALL_BUSY: return EXIT_BUSY;
+    case UNINSTALL_DAMAGED: return EXIT_DAMAGED;
     }
     return EXIT_FAILED;
 }

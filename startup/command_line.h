@@ -25,6 +25,7 @@ enum ExitStatus {
     EXIT_NO_LOG,
     EXIT_NO_RECORD,
     EXIT_BUSY,
+    EXIT_DAMAGED,
     EXIT_STATUS_COUNT
 };
 

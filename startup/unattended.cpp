@@ -69,6 +69,9 @@ static int InstallStatus(const Host *host, const InstallOutcome *outcome)
     case INSTALL_BUSY:
         HostLog(host, "%s", outcome->Text);
         return EXIT_BUSY;
+    case INSTALL_DAMAGED:
+        HostLog(host, "%s", outcome->Text);
+        return EXIT_DAMAGED;
     case INSTALL_CANCELLED:
     case INSTALL_FAILED:
         HostLog(host, "%s", outcome->Text);
@@ -101,6 +104,15 @@ static int InstallUnattended(const Host *host, const CommandLine *options, Relea
         return RefusedDestination(host, &check, typed, SetupSettings.NeededMegabytes);
     HostLog(host, "Destination: %s", check.Folder);
 
+    // A damaged record is named before an earlier installation is: neither
+    // /REPLACE nor room lets a run install over it.
+    RecordDamage damage = StoredRecordDamage(LogPath);
+    if (damage != RECORD_WHOLE) {
+        char text[KVET_STATUS_SIZE];
+        DamagedRecordText(damage, "installed", text, sizeof text);
+        HostLog(host, "%s", text);
+        return EXIT_DAMAGED;
+    }
     if (FindInstallLog()) {
         if (!options->Replace) {
             HostLog(host,

@@ -185,7 +185,7 @@ static void UninstallCommand(HWND window)
     }
     ShowWindowStatus(window, outcome.Text);
     if (outcome.Result == UNINSTALL_LEFT_BEHIND || outcome.Result == UNINSTALL_REFUSED ||
-        outcome.FilesKept > 0)
+        outcome.Result == UNINSTALL_DAMAGED || outcome.FilesKept > 0)
         MessageBoxA(window, outcome.Text, CAPTION_NOTIFY, MB_OK);
     SetWindowProgress(window, 0);
     OfferUninstall(window);
@@ -208,6 +208,7 @@ static void ShowInstallOutcome(HWND window, const InstallOutcome *outcome)
         break;
     case INSTALL_FAILED:
     case INSTALL_NO_RECORD:
+    case INSTALL_DAMAGED:
         ShowWindowStatus(window, outcome->Text);
         MessageBoxA(window, outcome->Text, CAPTION_UNRAR_ERROR, MB_OK);
         break;
@@ -230,6 +231,15 @@ static void InstallCommand(HWND window)
     // Asked from the store as it is now, not as it was when the window
     // opened: a run that died meanwhile is recorded first.
     RecoverJournals();
+    // A damaged record is said at once: no question leads past it.
+    RecordDamage damage = StoredRecordDamage(LogPath);
+    if (damage != RECORD_WHOLE) {
+        char text[KVET_STATUS_SIZE];
+        DamagedRecordText(damage, "installed", text, sizeof text);
+        ShowWindowStatus(window, text);
+        MessageBoxA(window, text, CAPTION_UNRAR_ERROR, MB_OK);
+        return;
+    }
     if (FindInstallLog() &&
         MessageBoxA(window, "Uninstall last installation?", CAPTION_NOTIFY,
                     MB_YESNO | MB_ICONQUESTION) == IDYES)

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <functional>
 #include <string>
 
 #include "common/state.h"
@@ -11,6 +12,8 @@
 #include "install/entry_tables.h"
 #include "startup/startup.h"
 #include "install/install_log.h"
+#include "install/programs_list.h"
+#include "install/store.h"
 #include "install/trust.h"
 #include "install/uninstall.h"
 #include "platform/platform.h"
@@ -181,7 +184,7 @@ TEST_F(InstallLog, TamperedLogTouchesNothingOutsideTheDestination)
     EXPECT_FALSE(Exists(LogPath));
 }
 
-TEST_F(InstallLog, EmptyBaseDirRemovesOnlyTheLog)
+TEST_F(InstallLog, ARecordWithoutADestinationRemovesNothingAndStays)
 {
     // Relative names would land under the current directory; this test's is
     // the release directory.
@@ -190,10 +193,13 @@ TEST_F(InstallLog, EmptyBaseDirRemovesOnlyTheLog)
     ASSERT_EQ(chdir(Release.c_str()), 0);
     WriteFile(Release + "/victim", "v");
     WriteFile(LogPath, "[Files]\r\n0=victim\r\n[BaseDir]\r\n0=\r\n");
-    NullUninstall();
+    UninstallOutcome outcome = NullUninstall();
     ASSERT_EQ(chdir(here), 0);
+    EXPECT_EQ(outcome.Result, UNINSTALL_DAMAGED);
+    EXPECT_STREQ(outcome.Text, "The record of this installation is damaged: nothing was removed "
+                               "(it names no destination)");
     EXPECT_TRUE(Exists(Release + "/victim"));
-    EXPECT_FALSE(Exists(LogPath));
+    EXPECT_TRUE(Exists(LogPath));
 }
 
 TEST_F(InstallLog, StopsAtTheFirstMissingOrEmptyKey)
@@ -324,6 +330,195 @@ TEST_F(InstallLog, GoneFilesUsersFoldersAndReadOnlyFilesAreNoFailures)
     EXPECT_EQ(NullUninstall().Result, UNINSTALL_DONE);
     EXPECT_EQ(ListTree(Destination), (std::vector<std::string>{"user/", "user/mine.txt"}));
     EXPECT_FALSE(Exists(LogPath));
+}
+
+// The store's record made by a real run, damaged or changed: a record that
+// is not provably whole is reported, kept, and acted on in no way.
+class DamagedRecord : public ReleaseTest {
+protected:
+    std::string Record, Copy;
+
+    void SetUp() override
+    {
+        ReleaseTest::SetUp();
+        AddContent("f0", "f0");
+        AddContent("sub/g", "g");
+        Pack("set.rar");
+        ASSERT_NO_FATAL_FAILURE(Installed());
+    }
+
+    // A fresh installation over the user's f0, which is moved aside.
+    void Installed()
+    {
+        Shell("rm -rf " + Quote(Destination) + " " + Quote(LogPath));
+        MakeDirs(Destination);
+        WriteFile(Destination + "/f0", "the user's f0");
+        ASSERT_EQ(Install("set.rar").Result, INSTALL_DONE);
+        Record = ReadFile(LogPath);
+        Copy = ReadFile(ReleaseLogPath);
+        ASSERT_EQ(Record.substr(0, Copy.size()), Copy);
+    }
+
+    // The destination, every name with its bytes.
+    std::string Tree()
+    {
+        std::string tree;
+        for (const std::string &name : ListTree(Destination))
+            tree += name + (name.back() == '/' ? "\n" : "=" + ReadFile(Destination + "/" + name) + "\n");
+        return tree;
+    }
+
+    // The record as an earlier version wrote it: without its check.
+    std::string Unchecked()
+    {
+        size_t check = Record.find("\r\n[Check]\r\n");
+        EXPECT_EQ(check, Copy.size());
+        return Record.substr(0, check) + Record.substr(Record.find("\r\n", check + 11) + 2);
+    }
+};
+
+TEST_F(DamagedRecord, DamageAtAnyByteIsReportedAndNothingIsRemoved)
+{
+    std::string before = Tree();
+    ASSERT_NE(before.find("the user's f0"), std::string::npos); // aside, in the tree
+    enum Kind { CUT, FLIP, ZERO_FROM, ZERO_PAGE };
+    for (Kind kind : {CUT, FLIP, ZERO_FROM, ZERO_PAGE}) {
+        for (size_t at = 0; at < Record.size(); at += kind == ZERO_PAGE ? 4096 : 1) {
+            SCOPED_TRACE("damage " + std::to_string(kind) + " at " + std::to_string(at));
+            std::string damaged = Record;
+            switch (kind) {
+            case CUT: damaged.resize(at); break;
+            case FLIP: damaged[at] = (char)(damaged[at] ^ 0x21); break;
+            case ZERO_FROM: damaged.replace(at, std::string::npos, Record.size() - at, '\0'); break;
+            case ZERO_PAGE:
+                damaged.replace(at, 4096, std::min<size_t>(4096, Record.size() - at), '\0');
+                break;
+            }
+            // The one cut that reads as whole: the person's copy alone, a
+            // log of the previous version's form (acted on as such).
+            if (kind == CUT && at == Copy.size()) {
+                EXPECT_EQ(damaged, Copy);
+                EXPECT_EQ(StoredRecordDamage(ReleaseLogPath), RECORD_WHOLE);
+                continue;
+            }
+            WriteFile(LogPath, damaged);
+            UninstallOutcome outcome = NullUninstall();
+            ASSERT_EQ(outcome.Result, UNINSTALL_DAMAGED) << outcome.Text;
+            EXPECT_EQ(std::string(outcome.Text).rfind("The record of this installation is damaged: "
+                                                      "nothing was removed (", 0), 0u);
+            EXPECT_EQ(ReadFile(LogPath), damaged);
+            ASSERT_EQ(Tree(), before);
+        }
+    }
+    // The installation is still listed.
+    char key[KVET_PATH_SIZE];
+    ASSERT_TRUE(ProgramEntryKey(StoreFolder, key, sizeof key));
+    EXPECT_TRUE(PlatformUserKeyExists(key));
+}
+
+// What is wrong with a record is named; an earlier version's record that
+// is whole still uninstalls.
+TEST_F(DamagedRecord, EachDamageIsNamedAndAWholeRecordOfAnEarlierVersionStillUninstalls)
+{
+    auto Replaced = [](std::string text, const std::string &from, const std::string &to) {
+        size_t at = text.find(from);
+        EXPECT_NE(at, std::string::npos) << from;
+        return at == std::string::npos ? text : text.replace(at, from.size(), to);
+    };
+    std::string base = "\r\n[BaseDir]\r\n0=" + Destination + "\r\n";
+    struct Case {
+        const char *Name;
+        std::function<void()> Change;
+        const char *Damage; // NULL: uninstalled
+    } cases[] = {
+        {"an earlier version's, whole", [&] { WriteFile(LogPath, Unchecked()); }, NULL},
+        {"made relative, its check kept",
+         [&] { WriteFile(LogPath, Replaced(Record, base, "\r\n[BaseDir]\r\n0=dest\r\n")); },
+         "it does not match its check"},
+        {"an earlier version's, made relative",
+         [&] { WriteFile(LogPath, Replaced(Unchecked(), base, "\r\n[BaseDir]\r\n0=dest\r\n")); },
+         "its destination is not a full path"},
+        {"an earlier version's, without its destination",
+         [&] { WriteFile(LogPath, Replaced(Unchecked(), base, "")); }, "it names no destination"},
+        {"an earlier version's, its last line cut",
+         [&] { WriteFile(LogPath, Unchecked().substr(0, Unchecked().size() - 1)); },
+         "it cannot be read whole"},
+        {"an earlier version's, with a section of no record",
+         [&] { WriteFile(LogPath, Unchecked() + "\r\n[Other]\r\nKey=1\r\n"); },
+         "it cannot be read whole"},
+        {"checked, marked by another version",
+         [&] {
+             std::string text = Unchecked() + "\r\n[Damage]\r\nWhat=99 unknown\r\n";
+             ASSERT_TRUE(WriteRecord(LogPath, text.data(), text.size(), Copy.size()));
+         },
+         "it is marked damaged"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Name);
+        ASSERT_NO_FATAL_FAILURE(Installed());
+        std::string before = Tree();
+        c.Change();
+        std::string record = ReadFile(LogPath);
+        UninstallOutcome outcome = NullUninstall();
+        if (!c.Damage) {
+            EXPECT_EQ(outcome.Result, UNINSTALL_DONE) << outcome.Text;
+            EXPECT_EQ(ListTree(Destination), std::vector<std::string>{"f0"});
+            EXPECT_EQ(ReadFile(Destination + "/f0"), "the user's f0");
+            continue;
+        }
+        EXPECT_EQ(outcome.Result, UNINSTALL_DAMAGED);
+        EXPECT_EQ(std::string(outcome.Text),
+                  std::string("The record of this installation is damaged: nothing was removed (") +
+                      c.Damage + ")");
+        EXPECT_EQ(ReadFile(LogPath), record);
+        EXPECT_EQ(Tree(), before);
+    }
+}
+
+// A run never installs over an installation whose record is damaged, nor
+// over one whose dead run's journal is: refused before anything is
+// written, the record and the journal kept.
+TEST_F(DamagedRecord, AnInstallOverADamagedRecordIsRefusedWithNothingWritten)
+{
+    std::string journal = std::string(StoreFolder) + "/" + STORE_JOURNAL_NAME;
+    std::string kept = std::string(StoreFolder) + "/" + STORE_DAMAGED_JOURNAL_NAME;
+    struct Case {
+        const char *Name;
+        std::function<void()> Damage;
+        const char *Why;
+    } cases[] = {
+        {"a flipped byte",
+         [&] {
+             std::string damaged = Record;
+             damaged[damaged.size() / 2] ^= 0x21;
+             WriteFile(LogPath, damaged);
+         },
+         "it does not match its check"},
+        {"a dead run's journal with a zeroed stretch",
+         [&] {
+             unlink(LogPath);
+             WriteFile(journal, std::string(64, '\0') + "File=f0 00000000\r\n");
+         },
+         "the journal it was made from is damaged past what it vouched for"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Name);
+        ASSERT_NO_FATAL_FAILURE(Installed());
+        c.Damage();
+        std::string before = Tree(), damagedJournal = Exists(journal) ? ReadFile(journal) : "";
+        InstallOutcome outcome = Install("set.rar");
+        EXPECT_EQ(outcome.Result, INSTALL_DAMAGED);
+        EXPECT_EQ(std::string(outcome.Text),
+                  std::string("The record of this installation is damaged: nothing was installed (") +
+                      c.Why + ")");
+        EXPECT_EQ(Tree(), before);
+        EXPECT_FALSE(Exists(journal));
+        EXPECT_NE(StoredRecordDamage(LogPath), RECORD_WHOLE);
+        if (!damagedJournal.empty()) {
+            EXPECT_EQ(ReadFile(kept), damagedJournal);
+        }
+        Shell("rm -f " + Quote(kept));
+    }
 }
 
 } // namespace

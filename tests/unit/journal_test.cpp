@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 
@@ -31,6 +32,26 @@
 #include "tests/null_host.h"
 
 namespace {
+
+// A journal's lines as a person reads them: each line's check left off,
+// and the zero bytes of its unused room after the last.
+std::string Lines(const std::string &journal)
+{
+    std::string lines, rest = journal.substr(0, journal.find('\0'));
+    for (size_t end; (end = rest.find("\r\n")) != std::string::npos; rest.erase(0, end + 2))
+        lines += rest.substr(0, end >= 9 ? end - 9 : end) + "\r\n";
+    return lines + rest;
+}
+
+// A journal as the kill left it, its next line cut short: the line's
+// beginning where the unused room started.
+std::string CutShort(const std::string &journal, const std::string &cut)
+{
+    size_t room = std::min(journal.find('\0'), journal.size());
+    std::string killed = journal.substr(0, room) + cut;
+    return killed + std::string(journal.size() > killed.size() ? journal.size() - killed.size() : 0,
+                                '\0');
+}
 
 class Journal : public ReleaseTest {
 protected:
@@ -82,6 +103,11 @@ protected:
     // release's copy holds it.
     std::string LogOf(const std::vector<std::string> &files, const std::vector<std::string> &dirs)
     {
+        return LogOf(files, dirs, Destination);
+    }
+    std::string LogOf(const std::vector<std::string> &files, const std::vector<std::string> &dirs,
+                      const std::string &destination)
+    {
         FreeRecord(&Written);
         for (const auto &file : files)
             EXPECT_TRUE(AddEntry(&Written.Files, &Written.FileCount, file.c_str()));
@@ -89,7 +115,7 @@ protected:
             EXPECT_TRUE(AddEntry(&Written.Dirs, &Written.DirCount, dir.c_str()));
         char *text;
         size_t size;
-        EXPECT_TRUE(FormatInstallLog(&Written, Destination.c_str(), &text, &size));
+        EXPECT_TRUE(FormatInstallLog(&Written, destination.c_str(), &text, &size));
         std::string log(text, size);
         free(text);
         return log;
@@ -115,8 +141,9 @@ TEST_F(Journal, AKilledRunsEntriesBecomeTheRecordAtTheNextStart)
     }));
     ASSERT_FALSE(atKill.empty());
     // Written ahead: the entry being written is named, the next one not.
-    EXPECT_NE(atKill.find("\r\nBaseDir=" + Destination + "\r\n"), std::string::npos) << atKill;
-    EXPECT_NE(atKill.find("\r\nFile=big\r\n"), std::string::npos) << atKill;
+    EXPECT_NE(Lines(atKill).find("\r\nBaseDir=" + Destination + "\r\n"), std::string::npos)
+        << atKill;
+    EXPECT_NE(Lines(atKill).find("\r\nFile=big\r\n"), std::string::npos) << atKill;
     EXPECT_EQ(atKill.find("=f1"), std::string::npos) << atKill;
     // The finished run leaves its record, and no journal.
     EXPECT_FALSE(Exists(JournalFile));
@@ -125,7 +152,7 @@ TEST_F(Journal, AKilledRunsEntriesBecomeTheRecordAtTheNextStart)
     // The kill, replayed: the journal as it stood, the finished record
     // never written, and the next line cut short.
     ASSERT_EQ(PlatformRemoveFile(LogPath), REMOVAL_DONE);
-    WriteFile(JournalFile, atKill + "File=f");
+    WriteFile(JournalFile, CutShort(atKill, "File=f"));
 
     ASSERT_EQ(RecoverJournals(), 1);
     // The folder the library made for sub/g is recorded, as a finished
@@ -151,7 +178,8 @@ TEST_F(Journal, AKilledRunsMovedOriginalsAndMarksAreRecovered)
     std::string atKill;
     ASSERT_NO_FATAL_FAILURE(InstallThroughThePrompt([&] { atKill = ReadFile(JournalFile); }));
     ASSERT_EQ(ReadFile(Destination + "/f0"), "f0");
-    EXPECT_NE(atKill.find("\r\nMoved=0:f0\r\nFile=f0\r\nMark=2 "), std::string::npos) << atKill;
+    EXPECT_NE(Lines(atKill).find("\r\nMoved=0:f0\r\nFile=f0\r\nMark=2 "), std::string::npos)
+        << atKill;
 
     // The kill, replayed; sub/g is changed after the run.
     ASSERT_EQ(PlatformRemoveFile(LogPath), REMOVAL_DONE);
@@ -228,41 +256,180 @@ TEST_F(Journal, RecoveryReplacesAnEarlierRecordAndAnEmptyJournalJustGoes)
     EXPECT_NE(ReadFile(LogPath).find("\r\n1=c\r\n0=a/b\r\n"), std::string::npos);
 }
 
-// A journal is acted on only when every line is one a run writes; any
-// other is left byte for byte, with no record made from it. Lines appended
-// to a journal elsewhere (the release folder) reach no record at all.
-TEST_F(Journal, AJournalWithLinesNoRunWritesIsLeftAlone)
+// A journal is read up to its first line that is not whole, verified and
+// one a run writes: what comes before it becomes the record, marked
+// damaged when anything follows, so that nothing acts on it; the journal
+// is kept beside the record, byte for byte. Lines appended to a journal
+// elsewhere (the release folder) reach no record at all.
+TEST_F(Journal, AJournalIsReadUpToItsFirstLineThatIsNotWholeAndVerified)
 {
-    auto Append = [&](const std::string &lines) -> std::function<void()> {
-        return [&, lines] { WriteFile(JournalFile, ReadFile(JournalFile) + lines); };
-    };
-    std::string inRelease = Release + "/Install.journal";
+    WriteFile(Destination + "/f0", "f0");
+    WriteFile(Destination + "/f1", "f1");
+    std::string inRelease = Release + "/Install.journal", kept = std::string(StoreFolder) + "/" +
+                                                                  STORE_DAMAGED_JOURNAL_NAME;
+    // Another run's journal, for a line that is whole and checked, but not
+    // for this journal's id.
+    KilledRun({"f1"}, {});
+    std::string other = ReadFile(JournalFile);
+    std::string otherLine = other.substr(other.find("File=f1"));
+    Shell("rm -f " + Quote(JournalFile));
     struct Case {
         const char *Name;
-        std::function<void()> Change; // from a dead run's journal
+        std::string Appended; // to a dead run's journal that named f0
+        bool Damaged;
     } cases[] = {
-        {"a name no run writes", Append("File=../x\r\n")},
-        {"a line not ended by CR LF", Append("File=y\nFile=z\r\n")},
-        {"a line of no kind", Append("Key=z\r\n")},
-        {"a path named twice", Append("File=F0\r\n")},
+        {"a line without its check", "File=f1\r\n", true},
+        {"a line of another run's journal", otherLine, true},
+        {"a line cut by the kill", "File=f", false},
+        {"a line cut between its CR and LF", otherLine.substr(0, otherLine.size() - 1), false},
+        {"zero bytes of the unused room", std::string(300, '\0'), false},
+        {"zero bytes, then a line", std::string(300, '\0') + otherLine, true},
+        {"a line not ended by CR LF", "File=y\nFile=z\r\n", true},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.Name);
-        Shell("rm -f " + Quote(JournalFile) + " " + Quote(LogPath));
+        Shell("rm -f " + Quote(JournalFile) + " " + Quote(LogPath) + " " + Quote(kept));
         KilledRun({"f0"}, {});
-        c.Change();
+        WriteFile(JournalFile, ReadFile(JournalFile) + c.Appended);
         std::string before = ReadFile(JournalFile);
 
+        ASSERT_EQ(RecoverJournals(), 1);
+        EXPECT_EQ(ReadFile(ReleaseLogPath), LogOf({"f0"}, {}));
+        EXPECT_FALSE(Exists(JournalFile));
+        if (!c.Damaged) {
+            EXPECT_EQ(StoredRecordDamage(LogPath), RECORD_WHOLE);
+            EXPECT_FALSE(Exists(kept));
+            continue;
+        }
+        EXPECT_EQ(StoredRecordDamage(LogPath), DAMAGE_TORN_JOURNAL);
+        EXPECT_EQ(ReadFile(kept), before);
+        std::string record = ReadFile(LogPath);
+        UninstallOutcome outcome = NullUninstall();
+        EXPECT_EQ(outcome.Result, UNINSTALL_DAMAGED);
+        EXPECT_EQ(std::string(outcome.Text),
+                  "The record of this installation is damaged: nothing was removed (the journal "
+                  "it was made from is damaged past what it vouched for)");
+        EXPECT_EQ(ReadFile(LogPath), record);
+        EXPECT_EQ(ListTree(Destination), (std::vector<std::string>{"f0", "f1"}));
+        // Later starts read it no more.
         EXPECT_EQ(RecoverJournals(), 0);
-        EXPECT_EQ(ReadFile(JournalFile), before);
-        EXPECT_FALSE(FindInstallLog());
+        EXPECT_EQ(ReadFile(kept), before);
     }
-    Shell("rm -f " + Quote(JournalFile));
+    Shell("rm -f " + Quote(JournalFile) + " " + Quote(LogPath) + " " + Quote(kept));
     KilledRun({"f0"}, {});
     ASSERT_EQ(rename(JournalFile.c_str(), inRelease.c_str()), 0);
     WriteFile(inRelease, ReadFile(inRelease) + "File=victim\r\n");
     EXPECT_EQ(RecoverJournals(), 0);
     EXPECT_FALSE(FindInstallLog());
+}
+
+// A journal of the previous version carries no checks: read the same way,
+// up to its first line that is not one a run writes.
+TEST_F(Journal, APreviousVersionsJournalIsStillRecovered)
+{
+    std::string head = std::string(2 * JOURNAL_ID_BYTES, 'a') + "\r\nBaseDir=" + Destination +
+                       "\r\nDir=sub\r\nFile=sub/g\r\nFile=f0\r\n";
+    WriteFile(JournalFile, head + "File=f");
+    ASSERT_EQ(RecoverJournals(), 1);
+    EXPECT_EQ(ReadFile(ReleaseLogPath), LogOf({"sub/g", "f0"}, {"sub"}));
+    EXPECT_EQ(StoredRecordDamage(LogPath), RECORD_WHOLE);
+    EXPECT_FALSE(Exists(JournalFile));
+
+    WriteFile(JournalFile, head + "File=../x\r\nFile=f1\r\n");
+    ASSERT_EQ(RecoverJournals(), 1);
+    EXPECT_EQ(ReadFile(ReleaseLogPath), LogOf({"sub/g", "f0"}, {"sub"}));
+    EXPECT_EQ(StoredRecordDamage(LogPath), DAMAGE_TORN_JOURNAL);
+    EXPECT_TRUE(Exists(std::string(StoreFolder) + "/" + STORE_DAMAGED_JOURNAL_NAME));
+}
+
+// Damage at every byte of a killed run's journal: cut there, a byte
+// flipped there, or zeroed from there on; and each 4 KiB page of a larger
+// one zeroed. The lines whole before the damage are recovered exactly; the
+// record is marked damaged exactly when what follows them is not what a
+// kill leaves, and then the journal is kept and Uninstall removes nothing.
+TEST_F(Journal, DamageAnywhereRecoversTheWholeLinesBeforeItAndNeverMore)
+{
+    std::string kept = std::string(StoreFolder) + "/" + STORE_DAMAGED_JOURNAL_NAME;
+    // Recovers damaged, a journal whose lines named files from the fourth
+    // line on (the third names sub), with the line before `from` whole.
+    auto Check = [&](const std::string &journal, const std::string &damaged, size_t from,
+                     const std::vector<std::string> &files, bool torn) {
+        size_t whole = 0;
+        for (size_t at = journal.find('\n'); at < from; at = journal.find('\n', at + 1))
+            whole++;
+        std::vector<std::string> named(files.begin(),
+                                       files.begin() + (whole > 3 ? std::min(whole - 3, files.size()) : 0));
+        std::vector<std::string> dirs;
+        if (whole >= 3)
+            dirs.push_back("sub");
+        for (const std::string &path : {JournalFile, std::string(LogPath), kept,
+                                        std::string(ReleaseLogPath)})
+            unlink(path.c_str());
+        WriteFile(JournalFile, damaged);
+
+        int made = RecoverJournals();
+        EXPECT_FALSE(Exists(JournalFile));
+        if (!torn) {
+            EXPECT_FALSE(Exists(kept));
+            EXPECT_EQ(made, whole >= 3);
+            if (whole >= 3) {
+                EXPECT_EQ(StoredRecordDamage(LogPath), RECORD_WHOLE);
+                EXPECT_EQ(ReadFile(ReleaseLogPath), LogOf(named, dirs));
+            }
+            return;
+        }
+        ASSERT_EQ(made, 1);
+        EXPECT_EQ(ReadFile(kept), damaged);
+        EXPECT_EQ(StoredRecordDamage(LogPath), DAMAGE_TORN_JOURNAL);
+        EXPECT_EQ(ReadFile(ReleaseLogPath), LogOf(named, dirs, whole >= 2 ? Destination : ""));
+        EXPECT_EQ(NullUninstall().Result, UNINSTALL_DAMAGED);
+        EXPECT_TRUE(Exists(LogPath));
+    };
+
+    std::vector<std::string> files = {"f0", "sub/g", "f1"};
+    MakeDirs(Destination + "/sub");
+    for (const auto &file : files)
+        WriteFile(Destination + "/" + file, file);
+    KilledRun(files, {"sub"});
+    std::string journal = ReadFile(JournalFile);
+    ASSERT_EQ(std::count(journal.begin(), journal.end(), '\n'), 6);
+    enum Kind { CUT, FLIP, ZERO_FROM };
+    for (Kind kind : {CUT, FLIP, ZERO_FROM}) {
+        for (size_t at = 0; at < journal.size(); at++) {
+            SCOPED_TRACE("damage " + std::to_string(kind) + " at " + std::to_string(at));
+            std::string damaged = journal;
+            switch (kind) {
+            case CUT: damaged.resize(at); break;
+            case FLIP: damaged[at] = (char)(damaged[at] ^ 0x21); break;
+            case ZERO_FROM: damaged.replace(at, std::string::npos, journal.size() - at, '\0'); break;
+            }
+            // Only a flip before the last line end leaves more than a kill.
+            Check(journal, damaged, at, files, kind == FLIP && at != journal.size() - 1);
+            if (HasFatalFailure())
+                return;
+        }
+    }
+    EXPECT_EQ(ListTree(Destination), (std::vector<std::string>{"f0", "f1", "sub/", "sub/g"}));
+
+    // Four pages of lines, and the unused room after them.
+    files.clear();
+    for (int i = 0; i < 150; i++)
+        files.push_back("sub/" + std::string(80, 'n') + std::to_string(i));
+    Shell("rm -f " + Quote(JournalFile));
+    KilledRun(files, {"sub"});
+    journal = ReadFile(JournalFile);
+    size_t lines = journal.size();
+    ASSERT_GT(lines, 3u * 4096);
+    journal += std::string(24 * 1024 - lines, '\0');
+    for (size_t page = 0; page < journal.size(); page += 4096) {
+        SCOPED_TRACE("page at " + std::to_string(page));
+        std::string damaged = journal;
+        damaged.replace(page, 4096, 4096, '\0');
+        // A page zeroed up to the room is what a kill could leave.
+        Check(journal, damaged, page, files, page + 4096 < lines);
+        if (HasFatalFailure())
+            return;
+    }
 }
 
 } // namespace

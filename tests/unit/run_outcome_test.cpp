@@ -256,7 +256,7 @@ TEST_F(RunOutcome, TheLogAndTheJournalRecordTheFolderExtractedInto)
     EXPECT_FALSE(Exists(Dir / "default"));
     EXPECT_NE(ReadFile(Release + "/Install.log").find("[BaseDir]\r\n0=" + Destination + "\r\n"),
               std::string::npos);
-    EXPECT_NE(journal.find("\r\nBaseDir=" + Destination + "\r\n"), std::string::npos) << journal;
+    EXPECT_NE(journal.find("\r\nBaseDir=" + Destination + " "), std::string::npos) << journal;
 }
 
 } // namespace

@@ -86,11 +86,15 @@ TEST_F(Store, TheReleasesLogIsOnlyACopy)
     std::string copy = ReadFile(ReleaseLogPath);
     EXPECT_EQ(copy, "[Files]\r\n1=a.txt\r\n0=sub/b.txt\r\n\r\n[Dirs]\r\n0=sub\r\n\r\n[BaseDir]\r\n0=" +
                         Destination + "\r\n");
-    // The record adds the release, then what puts the destination back.
+    // The record adds its check, the release, then what puts the
+    // destination back.
     std::string record = ReadFile(LogPath);
-    std::string head = copy + "\r\n[Release]\r\nFolder=" + Release + "\r\nName=\r\n";
-    EXPECT_EQ(record.substr(0, head.size()), head);
-    EXPECT_EQ(record.substr(head.size(), 11), "\r\n[Marks]\r\n");
+    std::string check = copy + "\r\n[Check]\r\nSHA256=";
+    EXPECT_EQ(record.substr(0, check.size()), check);
+    std::string head = "\r\n[Release]\r\nFolder=" + Release + "\r\nName=\r\n";
+    size_t release = check.size() + DIGEST_HEX_LENGTH + 2;
+    EXPECT_EQ(record.substr(release, head.size()), head);
+    EXPECT_EQ(record.substr(release + head.size(), 11), "\r\n[Marks]\r\n");
 
     WriteFile(Destination + "/victim", "the user's");
     std::string forged = "[Files]\r\n0=victim\r\n[BaseDir]\r\n0=" + Destination + "\r\n";
@@ -218,7 +222,8 @@ TEST_F(Store, APreviousVersionsLogIsTakenOverOnce)
     WriteTrustedLog(ReleaseLogPath, log);
     EXPECT_FALSE(FindInstallLog());
     ASSERT_TRUE(AdoptPreviousLog());
-    EXPECT_EQ(ReadFile(LogPath), log);
+    // The bytes checked are the bytes kept, the store's check after them.
+    EXPECT_EQ(ReadFile(LogPath).substr(0, log.size() + 11), log + "\r\n[Check]\r\n");
     EXPECT_EQ(NullUninstall().Result, UNINSTALL_DONE);
     EXPECT_FALSE(Exists(Destination + "/old.txt"));
     UseRelease(Release);
