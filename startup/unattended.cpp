@@ -204,6 +204,13 @@ static int RemoveRecorded(const Host *host, const CommandLine *options, const ch
         return busy ? EXIT_BUSY : EXIT_NO_LOG;
     }
     RelistInstallation();
+    // A damaged record is reported as it is, with no question before it:
+    // nothing can be removed on its word.
+    RecordDamage damage = StoredRecordDamage(LogPath);
+    if (damage != RECORD_WHOLE) {
+        DamagedRecordText(damage, "removed", text, textSize);
+        return EXIT_DAMAGED;
+    }
     DescribeRecord(name, sizeof name, destination, sizeof destination, folder, sizeof folder);
     // The person's copy in the release folder goes too, when unchanged.
     if (!folder[0] || !JoinPath(ReleaseLogPath, sizeof ReleaseLogPath, folder, LOG_FILE_NAME))

@@ -231,6 +231,15 @@ const Case Cases[] = {
     {"UninstallsTheRecord", false, "/U", INSTALLED, true, EXIT_DONE,
      "Installation record: {record}", "End (exit status 0): uninstall done", NotAsked,
      NotReported, 0},
+    // A dead run's journal that no run writes: the record made from it is
+    // damaged, and neither /S, /S /REPLACE nor /U acts on it.
+    {"InstallRefusesADamagedRecord", false, "/S /REPLACE", STRANGE_JOURNAL, true, EXIT_DAMAGED,
+     "The record of this installation is damaged: nothing was installed (*",
+     "End (exit status 10): install refused: the record is damaged*", NotAsked, NotReported, 0},
+    {"UninstallRefusesADamagedRecord", false, "/U", STRANGE_JOURNAL, true, EXIT_DAMAGED,
+     "The record of this installation is damaged: nothing was removed (*",
+     "End (exit status 10): uninstall refused: the record is damaged", NotAsked, NotReported,
+     0},
     {"FindsNoLogToUninstall", false, "/U", NOTHING, true, EXIT_NO_LOG,
      "No installation log: nothing to uninstall",
      "End (exit status 7): uninstall found no installation log", NotAsked, NotReported, 0},
@@ -251,11 +260,15 @@ const Case Cases[] = {
      "No installation log: nothing to uninstall",
      "End (exit status 7): uninstall found no installation log", NotAsked,
      "No installation log: nothing to uninstall", 0},
-    // A journal that no run writes is left as it is: the installation is
-    // not the kept copy's to take.
-    {"KeptCopyLeavesAJournalItCannotRead", true, "", STRANGE_JOURNAL, false, EXIT_BUSY,
-     ANOTHER_RUN_MESSAGE, "End (exit status 9): uninstall refused: another run is going",
-     NotAsked, ANOTHER_RUN_MESSAGE, 0},
+    // A journal that no run writes becomes a record marked damaged: the
+    // kept copy says so at once, asks nothing and removes nothing; no
+    // other run is said to be going.
+    {"KeptCopyReportsAJournalItCannotRead", true, "", STRANGE_JOURNAL, false, EXIT_DAMAGED,
+     "The record of this installation is damaged: nothing was removed (*",
+     "End (exit status 10): uninstall refused: the record is damaged", NotAsked,
+     "The record of this installation is damaged: nothing was removed (the journal it was made "
+     "from is damaged past what it vouched for)",
+     0},
 };
 
 INSTANTIATE_TEST_SUITE_P(Runs, Unattended, ::testing::ValuesIn(Cases),
