@@ -41,6 +41,14 @@
 #define DIGEST_SIZE SHA256_SIZE
 #define DIGEST_HEX_LENGTH (2 * DIGEST_SIZE)
 #define DIGEST_HEX_SIZE (DIGEST_HEX_LENGTH + 1)
+// An installation's folder in the store: the release's identity for its
+// most recent installation, and the identity, a hyphen and a number
+// (1, 2, ...; the higher, the later it was set aside) for an earlier one
+// that a later run of the release did not replace. Room for the name and
+// its terminator.
+#define EARLIER_INSTALLATION_MARK '-'
+#define EARLIER_INSTALLATION_DIGITS 9
+#define INSTALLATION_NAME_SIZE (DIGEST_HEX_SIZE + 1 + EARLIER_INSTALLATION_DIGITS)
 // How much of the first volume names the release: its archive header and
 // the headers of the first entries.
 #define RELEASE_IDENTITY_HEAD 65536

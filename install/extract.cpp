@@ -535,6 +535,16 @@ InstallOutcome RunInstall(const Host *host, const InstallRequest *request)
         outcome.Result = INSTALL_DAMAGED;
         outcome.FilesExpected = request->ExpectedFileCount;
         DamagedRecordText(damage, "installed", outcome.Text, sizeof outcome.Text);
+    } else if (!SetAsideInstallation()) {
+        // Replacing the record would forget an installation whose files
+        // stay: nothing is installed instead.
+        memset(&outcome, 0, sizeof outcome);
+        outcome.Result = INSTALL_NO_RECORD;
+        outcome.FilesExpected = request->ExpectedFileCount;
+        FormatText(outcome.Text, sizeof outcome.Text,
+                   "No record of the installation could be kept: nothing was installed (the "
+                   "earlier installation's record in %s cannot be moved aside)",
+                   StoreFolder);
     } else if (!run) {
         memset(&outcome, 0, sizeof outcome);
         outcome.Result = INSTALL_FAILED;

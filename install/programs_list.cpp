@@ -11,6 +11,7 @@
 #include "common/text.h"
 #include "install/install_log.h"
 #include "install/same_place.h"
+#include "install/store.h"
 #include "platform/platform.h"
 
 // The last component of folder, whatever separator ends it.
@@ -29,11 +30,15 @@ static const char *LastComponent(const char *folder, size_t *length)
 int ProgramEntryKey(const char *storeFolder, char *key, size_t size)
 {
     size_t length;
-    const char *identity = LastComponent(storeFolder, &length);
-    if (length < PROGRAM_ENTRY_ID_DIGITS)
+    unsigned long number;
+    const char *name = LastComponent(storeFolder, &length);
+    if (!InstallationNameIs(name, length, &number))
         return 0;
-    return FormatText(key, size, "%s\\%s%.*s", PROGRAMS_LIST_KEY, PROGRAM_ENTRY_PREFIX,
-                      PROGRAM_ENTRY_ID_DIGITS, identity);
+    // An earlier installation's number follows the digits as in its
+    // folder's name.
+    return FormatText(key, size, "%s\\%s%.*s%.*s", PROGRAMS_LIST_KEY, PROGRAM_ENTRY_PREFIX,
+                      PROGRAM_ENTRY_ID_DIGITS, name, (int)(length - DIGEST_HEX_LENGTH),
+                      name + DIGEST_HEX_LENGTH);
 }
 
 int StoreIdentityOf(const char *folder, char *identity)
@@ -47,20 +52,22 @@ int StoreIdentityOf(const char *folder, char *identity)
         !PlaceInside(&place, &store) || place.Components != store.Components + 1)
         return 0;
     // The key's last component, after the store's folder and a separator,
-    // in the case the key folds to; the identity is written in lower case.
+    // in the case the key folds to; the name is written in lower case.
     const wchar_t *name = place.Text + store.Length + 1;
-    if (place.Length - store.Length - 1 != DIGEST_HEX_LENGTH)
+    size_t length = place.Length - store.Length - 1;
+    unsigned long number;
+    if (length >= INSTALLATION_NAME_SIZE)
         return 0;
-    for (size_t i = 0; i < DIGEST_HEX_LENGTH; i++) {
+    for (size_t i = 0; i < length; i++) {
         wchar_t c = name[i];
         if (c >= L'A' && c <= L'F')
             c = (wchar_t)(c - L'A' + L'a');
-        if (!((c >= L'0' && c <= L'9') || (c >= L'a' && c <= L'f')))
+        if (c > 0x7F)
             return 0;
         identity[i] = (char)c;
     }
-    identity[DIGEST_HEX_LENGTH] = '\0';
-    return 1;
+    identity[length] = '\0';
+    return InstallationNameIs(identity, length, &number);
 }
 
 static int InStore(const char *name, char *path, size_t size)
@@ -124,13 +131,13 @@ int ListInstallation(const char *releaseName, const char *destination)
     return WriteEntry(key, kept, releaseName, destination, 0) && copied;
 }
 
-// The entry and the kept copy go.
-static void Unlist(void)
+// The entry and the kept copy of folder's installation go.
+static void Unlist(const char *folder)
 {
     char path[KVET_PATH_SIZE];
-    if (InStore(KEPT_PROGRAM_NAME, path, sizeof path))
+    if (JoinPath(path, sizeof path, folder, KEPT_PROGRAM_NAME))
         PlatformDeleteFile(path);
-    if (ProgramEntryKey(StoreFolder, path, sizeof path))
+    if (ProgramEntryKey(folder, path, sizeof path))
         PlatformDeleteUserKey(path);
 }
 
@@ -139,20 +146,20 @@ void EndListedRun(unsigned long long bytesInstalled)
     char key[KVET_PATH_SIZE];
     // The run still holds the folder's lock: the folder stays.
     if (!StoreHoldsInstallation())
-        Unlist();
+        Unlist(StoreFolder);
     else if (ProgramEntryKey(StoreFolder, key, sizeof key) && PlatformUserKeyExists(key))
         PlatformSetUserNumber(key, ENTRY_ESTIMATED_SIZE, Kilobytes(bytesInstalled));
 }
 
-void UnlistInstallation(void)
+void UnlistInstallation(const char *folder)
 {
     char lock[KVET_PATH_SIZE];
-    if (!StoreFolder[0])
+    if (!folder[0])
         return;
-    Unlist();
-    if (InStore(STORE_LOCK_NAME, lock, sizeof lock))
+    Unlist(folder);
+    if (JoinPath(lock, sizeof lock, folder, STORE_LOCK_NAME))
         PlatformDeleteFile(lock);
-    PlatformRemoveDirectory(StoreFolder);
+    PlatformRemoveDirectory(folder);
 }
 
 // The bytes of the recorded files that are on disk under destination.
@@ -177,12 +184,13 @@ static unsigned long long RecordedBytes(const Profile *record, const char *desti
     return total;
 }
 
-int RelistInstallation(void)
+int RelistInstallation(const char *folder)
 {
     char key[KVET_PATH_SIZE], kept[KVET_PATH_SIZE], record[KVET_PATH_SIZE];
-    if (!ProgramEntryKey(StoreFolder, key, sizeof key) ||
-        !InStore(KEPT_PROGRAM_NAME, kept, sizeof kept) ||
-        !InStore(STORE_RECORD_NAME, record, sizeof record) || !PlatformFileReadable(record))
+    if (!folder[0] || !ProgramEntryKey(folder, key, sizeof key) ||
+        !JoinPath(kept, sizeof kept, folder, KEPT_PROGRAM_NAME) ||
+        !JoinPath(record, sizeof record, folder, STORE_RECORD_NAME) ||
+        !PlatformFileReadable(record))
         return 0;
     int written = 0;
     if (!PlatformFileReadable(kept))

@@ -10,13 +10,15 @@
 
 #include <stddef.h>
 
-// The entry's key (under HKEY_CURRENT_USER) for a release's folder of the
-// store: the list's key, then the prefix and the first digits of the
-// release's identity, the folder's name. Returns 1, or 0.
+// The entry's key (under HKEY_CURRENT_USER) for an installation's folder
+// of the store: the list's key, then the prefix and the first digits of the
+// release's identity, and an earlier installation's "-N", from the folder's
+// name. Returns 1, or 0.
 int ProgramEntryKey(const char *storeFolder, char *key, size_t size);
 
-// Whether folder (a program's folder, a separator at its end or not) is a
-// release's folder of the store; identity (DIGEST_HEX_SIZE bytes) gets its name.
+// Whether folder (a program's folder, a separator at its end or not) is an
+// installation's folder of the store; identity (INSTALLATION_NAME_SIZE
+// bytes) gets its name.
 int StoreIdentityOf(const char *folder, char *identity);
 
 // Whether StoreFolder holds an installation: a record, or a journal.
@@ -34,13 +36,14 @@ int ListInstallation(const char *releaseName, const char *destination);
 void EndListedRun(unsigned long long bytesInstalled);
 
 // Once Uninstall removed everything: the kept copy, the lock file, the
-// release's folder of the store when nothing else is in it, and the entry.
-void UnlistInstallation(void);
+// installation's folder of the store when nothing else is in it, and the
+// entry.
+void UnlistInstallation(const char *folder);
 
-// At a start that finds the installation in the store: an entry that is
-// missing (a release's registry file deleted it) or a kept copy that is
-// missing is written again, from the record, the size counted from the
-// recorded files on disk. Returns 1 when something was written.
-int RelistInstallation(void);
+// At a start that finds the installation of folder (of the store) there:
+// an entry that is missing (a release's registry file deleted it) or a kept
+// copy that is missing is written again, from the record, the size counted
+// from the recorded files on disk. Returns 1 when something was written.
+int RelistInstallation(const char *folder);
 
 #endif

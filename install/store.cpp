@@ -7,10 +7,12 @@
 #include "common/formats.h"
 #include "common/state.h"
 #include "common/text.h"
+#include "install/programs_list.h"
 #include "install/same_place.h"
 #include "install/trust.h"
 #include "platform/codepage.h"
 #include "platform/folders.h"
+#include "platform/places.h"
 #include "platform/platform.h"
 
 // KVET's folder in the user's local application data.
@@ -122,15 +124,170 @@ int PrepareStore(void)
         // which no run can fill without the volume.
         memcpy(identity, settings, sizeof identity);
     }
-    if (!FormatText(StoreFolder, sizeof StoreFolder, "%s%c%s%c%s", data, PATH_SEPARATOR,
-                    STORE_FOLDER, PATH_SEPARATOR, identity) ||
-        !JoinPath(LogPath, sizeof LogPath, StoreFolder, STORE_RECORD_NAME)) {
-        StoreFolder[0] = LogPath[0] = '\0';
+    if (!UseInstallation(identity))
         return 0;
-    }
     CopyText(Identity, sizeof Identity, identity);
     PlatformCreateFoldersFor(LogPath);
     return PlatformIsFolder(StoreFolder);
+}
+
+static int InstallsFolder(char *folder, size_t size)
+{
+    char data[KVET_PATH_SIZE];
+    return DataFolder(data, sizeof data) && JoinPath(folder, size, data, STORE_FOLDER);
+}
+
+int InstallationNameIs(const char *name, size_t length, unsigned long *number)
+{
+    *number = 0;
+    if (length < DIGEST_HEX_LENGTH || !IsLowerHex(name, DIGEST_HEX_LENGTH))
+        return 0;
+    if (length == DIGEST_HEX_LENGTH)
+        return 1;
+    // "-N": N from 1, written without leading zeros, so that one number
+    // has one name.
+    const char *digits = name + DIGEST_HEX_LENGTH + 1;
+    size_t count = length - DIGEST_HEX_LENGTH - 1;
+    if (name[DIGEST_HEX_LENGTH] != EARLIER_INSTALLATION_MARK || count == 0 ||
+        count > EARLIER_INSTALLATION_DIGITS || digits[0] == '0')
+        return 0;
+    unsigned long value = 0;
+    for (size_t i = 0; i < count; i++) {
+        if (digits[i] < '0' || digits[i] > '9')
+            return 0;
+        value = value * 10 + (unsigned long)(digits[i] - '0');
+    }
+    *number = value;
+    return 1;
+}
+
+int InstallationFolder(const char *name, char *folder, size_t size)
+{
+    char installs[KVET_PATH_SIZE];
+    unsigned long number;
+    return InstallationNameIs(name, strlen(name), &number) &&
+           InstallsFolder(installs, sizeof installs) && JoinPath(folder, size, installs, name);
+}
+
+int UseInstallation(const char *name)
+{
+    if (InstallationFolder(name, StoreFolder, sizeof StoreFolder) &&
+        JoinPath(LogPath, sizeof LogPath, StoreFolder, STORE_RECORD_NAME))
+        return 1;
+    StoreFolder[0] = LogPath[0] = '\0';
+    return 0;
+}
+
+void UseReleaseInstallation(void)
+{
+    if (Identity[0])
+        UseInstallation(Identity);
+}
+
+// The release's earlier installations in the store's folder of
+// installations: the highest number in use, and the highest whose folder
+// holds a record.
+struct EarlierScan {
+    const char *Installs;
+    unsigned long Highest;
+    unsigned long Latest;
+};
+
+static int NoteEarlier(const char *name, void *context)
+{
+    EarlierScan *scan = (EarlierScan *)context;
+    char record[KVET_PATH_SIZE];
+    unsigned long number;
+    if (strncmp(name, Identity, DIGEST_HEX_LENGTH) != 0 ||
+        !InstallationNameIs(name, strlen(name), &number) || number == 0)
+        return 1;
+    if (number > scan->Highest)
+        scan->Highest = number;
+    if (number > scan->Latest &&
+        FormatText(record, sizeof record, "%s%c%s%c%s", scan->Installs, PATH_SEPARATOR, name,
+                   PATH_SEPARATOR, STORE_RECORD_NAME) &&
+        PlatformFileReadable(record))
+        scan->Latest = number;
+    return 1;
+}
+
+static int ScanEarlier(char *installs, size_t size, EarlierScan *scan)
+{
+    memset(scan, 0, sizeof *scan);
+    scan->Installs = installs;
+    return Identity[0] && InstallsFolder(installs, size) &&
+           PlatformListFolder(installs, NoteEarlier, scan);
+}
+
+static int EarlierName(unsigned long number, char *name, size_t size)
+{
+    return FormatText(name, size, "%s%c%lu", Identity, EARLIER_INSTALLATION_MARK, number);
+}
+
+int LatestInstallation(char *name, size_t size)
+{
+    char installs[KVET_PATH_SIZE], record[KVET_PATH_SIZE];
+    EarlierScan scan;
+    if (!Identity[0] || !InstallsFolder(installs, sizeof installs))
+        return 0;
+    if (FormatText(record, sizeof record, "%s%c%s%c%s", installs, PATH_SEPARATOR, Identity,
+                   PATH_SEPARATOR, STORE_RECORD_NAME) &&
+        PlatformFileReadable(record))
+        return CopyText(name, size, Identity);
+    return ScanEarlier(installs, sizeof installs, &scan) && scan.Latest &&
+           EarlierName(scan.Latest, name, size);
+}
+
+int SetAsideInstallation(void)
+{
+    char installs[KVET_PATH_SIZE], name[INSTALLATION_NAME_SIZE], folder[KVET_PATH_SIZE];
+    char keptFrom[KVET_PATH_SIZE], keptTo[KVET_PATH_SIZE], record[KVET_PATH_SIZE];
+    EarlierScan scan;
+    if (!LogPath[0] || !PlatformFileReadable(LogPath))
+        return 1;
+    if (!ScanEarlier(installs, sizeof installs, &scan) ||
+        !EarlierName(scan.Highest + 1, name, sizeof name) ||
+        !JoinPath(folder, sizeof folder, installs, name) ||
+        !JoinPath(keptFrom, sizeof keptFrom, StoreFolder, KEPT_PROGRAM_NAME) ||
+        !JoinPath(keptTo, sizeof keptTo, folder, KEPT_PROGRAM_NAME) ||
+        !JoinPath(record, sizeof record, folder, STORE_RECORD_NAME) ||
+        !PlatformMakeFolder(folder))
+        return 0;
+    // The kept copy goes with its record (a missing one is copied again
+    // when the entry is written); the record moves in one rename, so the
+    // installation is recorded in one folder or the other, never in none.
+    int keptMoved = PlatformMovePlace(keptFrom, keptTo);
+    if (!PlatformMovePlace(LogPath, record)) {
+        if (keptMoved)
+            PlatformMovePlace(keptTo, keptFrom);
+        PlatformRemoveDirectory(folder);
+        return 0;
+    }
+    RelistInstallation(folder);
+    return 1;
+}
+
+void RelistReleaseInstallations(void)
+{
+    char installs[KVET_PATH_SIZE], name[INSTALLATION_NAME_SIZE], folder[KVET_PATH_SIZE];
+    EarlierScan scan;
+    if (StoreFolder[0])
+        RelistInstallation(StoreFolder);
+    if (!ScanEarlier(installs, sizeof installs, &scan))
+        return;
+    for (unsigned long number = 1; number <= scan.Highest; number++) {
+        char record[KVET_PATH_SIZE];
+        if (!EarlierName(number, name, sizeof name) ||
+            !JoinPath(folder, sizeof folder, installs, name) || !PlatformIsFolder(folder) ||
+            !JoinPath(record, sizeof record, folder, STORE_RECORD_NAME))
+            continue;
+        // A folder whose record never arrived (a run ended while it set
+        // the installation aside) holds nothing to keep.
+        if (PlatformFileReadable(record))
+            RelistInstallation(folder);
+        else
+            UnlistInstallation(folder);
+    }
 }
 
 void RememberRelease(void)

@@ -25,6 +25,37 @@ int PrepareStore(void);
 // still finds the installation. Called once a run installs from it.
 void RememberRelease(void);
 
+// Whether name (length bytes) is an installation's folder name of the store
+// (formats.h): *number gets 0 for a release's most recent installation, N
+// for an earlier one.
+int InstallationNameIs(const char *name, size_t length, unsigned long *number);
+
+// The path of the installation folder name of the store. Returns 0 when
+// name is none.
+int InstallationFolder(const char *name, char *folder, size_t size);
+// Sets StoreFolder and LogPath to the installation folder name of the
+// store. Returns 0 (both empty) when name is none.
+int UseInstallation(const char *name);
+// Back to the release's own folder found at start-up, where its runs go.
+void UseReleaseInstallation(void);
+
+// The release's most recent installation that has a record: its own
+// folder's, else the earlier one set aside last; name gets the folder's
+// name (INSTALLATION_NAME_SIZE bytes). Returns 0 when there is none.
+int LatestInstallation(char *name, size_t size);
+
+// A run about to install over the release's recorded installation keeps
+// it: the record and the kept copy move to a folder of their own (the
+// identity and the next number) with an entry of its own in the list of
+// programs. Returns 1 when moved or when there is nothing to move, 0 when
+// it could not be moved (the run must not start: the record would be
+// replaced).
+int SetAsideInstallation(void);
+
+// At start-up: the entries and kept copies of the release's installations,
+// its own and the earlier ones, written again where missing.
+void RelistReleaseInstallations(void);
+
 // The hex identity of a release from its settings file's bytes and its
 // first volume (path); 0 when the volume cannot be read. settingsHex gets
 // the settings' own digest either way. Both DIGEST_HEX_SIZE bytes.

@@ -611,7 +611,7 @@ UninstallOutcome RunUninstall(const Host *host, const UninstallRequest *request)
         host->SetWaitCursor(host->Window, 0);
         UnlockRun(locks);
         if (outcome.Result == UNINSTALL_DONE)
-            UnlistInstallation();
+            UnlistInstallation(StoreFolder);
     }
     ProfileFree(&log);
     free(data);

@@ -39,4 +39,9 @@ int PlatformMakeFolder(const char *path);
 // Keeps a folder of the installer's out of the way of listings.
 void PlatformHideFolder(const char *path);
 
+// Calls each with the name of every entry of folder ("." and ".." left
+// out), until it returns 0. Returns 0 when the folder cannot be listed.
+int PlatformListFolder(const char *folder, int (*each)(const char *name, void *context),
+                       void *context);
+
 #endif

@@ -1,7 +1,9 @@
 // What is at a path, natively; see places.h.
 #include "platform/places.h"
 
+#include <dirent.h>
 #include <errno.h>
+#include <string.h>
 #include <fcntl.h>
 #include <stdio.h>
 #include <sys/stat.h>
@@ -53,4 +55,20 @@ int PlatformMakeFolder(const char *path)
 
 void PlatformHideFolder(const char *)
 {
+}
+
+int PlatformListFolder(const char *folder, int (*each)(const char *name, void *context),
+                       void *context)
+{
+    DIR *listing = opendir(folder);
+    if (!listing)
+        return 0;
+    const struct dirent *entry;
+    while ((entry = readdir(listing)) != NULL) {
+        if (strcmp(entry->d_name, ".") != 0 && strcmp(entry->d_name, "..") != 0 &&
+            !each(entry->d_name, context))
+            break;
+    }
+    closedir(listing);
+    return 1;
 }

@@ -3,6 +3,7 @@
 #include "platform/long_path_win.h"
 
 #include <windows.h>
+#include <string.h>
 
 PlaceKind PlatformExamine(const char *path, PlaceMark *mark)
 {
@@ -72,4 +73,26 @@ void PlatformHideFolder(const char *path)
     DWORD attributes = GetFileAttributesW(wide);
     if (attributes != INVALID_FILE_ATTRIBUTES)
         SetFileAttributesW(wide, attributes | FILE_ATTRIBUTE_HIDDEN);
+}
+
+int PlatformListFolder(const char *folder, int (*each)(const char *name, void *context),
+                       void *context)
+{
+    char pattern[KVET_PATH_SIZE + 4];
+    size_t length = strlen(folder);
+    if (length + 3 > sizeof pattern)
+        return 0;
+    memcpy(pattern, folder, length);
+    memcpy(pattern + length, "\\*", 3);
+    WIN32_FIND_DATAA found;
+    HANDLE search = FindFirstFileA(pattern, &found);
+    if (search == INVALID_HANDLE_VALUE)
+        return 0;
+    do {
+        if (strcmp(found.cFileName, ".") != 0 && strcmp(found.cFileName, "..") != 0 &&
+            !each(found.cFileName, context))
+            break;
+    } while (FindNextFileA(search, &found));
+    FindClose(search);
+    return 1;
 }

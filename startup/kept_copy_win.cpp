@@ -24,20 +24,11 @@ static int DataFile(const char *name, char *path, size_t size)
            FormatText(path, size, "%s\\%s\\%s", local, PROGRAM_DATA_FOLDER, name);
 }
 
-// Sets StoreFolder and LogPath for the installation of this identity.
-static int UseStoreFolder(const char *identity)
-{
-    char installs[KVET_PATH_SIZE];
-    return DataFile(STORE_FOLDER, installs, sizeof installs) &&
-           JoinPath(StoreFolder, sizeof StoreFolder, installs, identity) &&
-           JoinPath(LogPath, sizeof LogPath, StoreFolder, STORE_RECORD_NAME);
-}
-
 int KeptInStore(char *identity)
 {
     char folder[KVET_PATH_SIZE];
     return ProgramFolder(folder, sizeof folder) && StoreIdentityOf(folder, identity) &&
-           UseStoreFolder(identity) && StoreHoldsInstallation();
+           UseInstallation(identity) && StoreHoldsInstallation();
 }
 
 int RunKeptCopy(const CommandLine *options, const char *identity)
@@ -97,10 +88,10 @@ int RunKeptCopy(const CommandLine *options, const char *identity)
 static int TakeRemoval(const char *value, char *identity, HANDLE *pipe, HANDLE *keptCopy)
 {
     const char *colon = strchr(value, ':');
-    if (!colon || colon - value != DIGEST_HEX_LENGTH)
+    if (!colon || colon - value >= INSTALLATION_NAME_SIZE)
         return 0;
-    memcpy(identity, value, DIGEST_HEX_LENGTH);
-    identity[DIGEST_HEX_LENGTH] = '\0';
+    memcpy(identity, value, (size_t)(colon - value));
+    identity[colon - value] = '\0';
     char *end;
     unsigned long pipeValue = strtoul(colon + 1, &end, 16);
     if (*end != ':')
@@ -110,15 +101,15 @@ static int TakeRemoval(const char *value, char *identity, HANDLE *pipe, HANDLE *
         return 0;
     *pipe = (HANDLE)(ULONG_PTR)pipeValue;
     *keptCopy = (HANDLE)(ULONG_PTR)processValue;
-    char folder[KVET_PATH_SIZE], check[DIGEST_HEX_SIZE];
+    char folder[KVET_PATH_SIZE], check[INSTALLATION_NAME_SIZE];
     // Only a release's folder of the store is ever acted on.
-    return UseStoreFolder(identity) && FormatText(folder, sizeof folder, "%s\\", StoreFolder) &&
+    return UseInstallation(identity) && FormatText(folder, sizeof folder, "%s\\", StoreFolder) &&
            StoreIdentityOf(folder, check) && strcmp(check, identity) == 0;
 }
 
 int RunRemover(const CommandLine *options)
 {
-    char identity[DIGEST_HEX_SIZE];
+    char identity[INSTALLATION_NAME_SIZE];
     HANDLE pipe, keptCopy;
     if (!TakeRemoval(options->Remove, identity, &pipe, &keptCopy))
         return EXIT_USAGE;
@@ -136,7 +127,7 @@ int RunRemover(const CommandLine *options)
     // The kept copy's file can go once it has ended: then the folder.
     if (status == EXIT_DONE) {
         WaitForSingleObject(keptCopy, INFINITE);
-        UnlistInstallation();
+        UnlistInstallation(StoreFolder);
     }
     CloseHandle(keptCopy);
     return status;

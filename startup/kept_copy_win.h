@@ -12,7 +12,7 @@
 #include "startup/command_line.h"
 
 // Whether this program is a copy kept in a release's folder of the store
-// that holds an installation; identity (DIGEST_HEX_SIZE bytes) gets the folder's name.
+// that holds an installation; identity (INSTALLATION_NAME_SIZE bytes) gets the folder's name.
 int KeptInStore(char *identity);
 
 // The kept copy's run: with /U silent (the /U exit statuses, /LOG=),

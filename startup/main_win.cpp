@@ -61,7 +61,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int)
     // store, which acts on its installation and on nothing else.
     if (options.Remove[0])
         return RunRemover(&options);
-    char identity[DIGEST_HEX_SIZE];
+    char identity[INSTALLATION_NAME_SIZE];
     if (KeptInStore(identity)) {
         const char *refusal = KeptCopyRefusal(&options);
         if (refusal)

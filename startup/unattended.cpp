@@ -113,16 +113,21 @@ static int InstallUnattended(const Host *host, const CommandLine *options, Relea
         HostLog(host, "%s", text);
         return EXIT_DAMAGED;
     }
-    if (FindInstallLog()) {
+    char latest[INSTALLATION_NAME_SIZE], earlier[KVET_PATH_SIZE], record[KVET_PATH_SIZE];
+    if (LatestInstallation(latest, sizeof latest) &&
+        InstallationFolder(latest, earlier, sizeof earlier) &&
+        JoinPath(record, sizeof record, earlier, STORE_RECORD_NAME)) {
         if (!options->Replace) {
             HostLog(host,
                     "An earlier installation is recorded in %s: run kvet.exe /U first, or "
                     "pass /REPLACE to install anyway",
-                    LogPath);
+                    record);
             return EXIT_EARLIER_INSTALL;
         }
-        HostLog(host, "An earlier installation is recorded in %s: /REPLACE, its record is replaced",
-                LogPath);
+        HostLog(host,
+                "An earlier installation is recorded in %s: /REPLACE, it stays recorded and "
+                "listed",
+                record);
     }
     if (check.Verdict == DESTINATION_NO_SPACE)
         return RefusedDestination(host, &check, typed, SetupSettings.NeededMegabytes);
@@ -138,7 +143,10 @@ static int UninstallUnattended(const Host *host, ReleaseStart start)
 {
     if (!start(host))
         return EXIT_CRITICAL;
-    if (!FindInstallLog()) {
+    // The release's most recent installation: the earlier ones stay for
+    // the next /U and their entries.
+    char latest[INSTALLATION_NAME_SIZE];
+    if (!LatestInstallation(latest, sizeof latest) || !UseInstallation(latest)) {
         HostLog(host, "%s", NO_LOG_MESSAGE);
         return EXIT_NO_LOG;
     }
@@ -198,12 +206,12 @@ static int RemoveRecorded(const Host *host, const CommandLine *options, const ch
     if (!FindInstallLog()) {
         // A dead run that wrote nothing: nothing is left to remove.
         if (!StoreHoldsInstallation())
-            UnlistInstallation();
+            UnlistInstallation(StoreFolder);
         int busy = StoreHoldsInstallation();
         CopyText(text, textSize, busy ? ANOTHER_RUN_MESSAGE : NO_LOG_MESSAGE);
         return busy ? EXIT_BUSY : EXIT_NO_LOG;
     }
-    RelistInstallation();
+    RelistInstallation(StoreFolder);
     // A damaged record is reported as it is, with no question before it:
     // nothing can be removed on its word.
     RecordDamage damage = StoredRecordDamage(LogPath);

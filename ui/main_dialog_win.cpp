@@ -108,10 +108,18 @@ static void CheckDestinationSpace(HWND window)
     EnableWindow(GetDlgItem(window, IDC_FREE), enough);
 }
 
+// Whether the store holds a record of the release's to act on: its most
+// recent installation's, or an earlier one's that a later run kept.
+static BOOL ReleaseInstalled(void)
+{
+    char name[INSTALLATION_NAME_SIZE];
+    return LatestInstallation(name, sizeof name);
+}
+
 // Uninstall is offered exactly when the store holds a record to act on.
 static void OfferUninstall(HWND window)
 {
-    EnableWindow(GetDlgItem(window, IDC_UNINSTALL), !OtherRunBusy && FindInstallLog());
+    EnableWindow(GetDlgItem(window, IDC_UNINSTALL), !OtherRunBusy && ReleaseInstalled());
 }
 
 static void WaitForOtherRun(HWND window, const char *destination)
@@ -176,9 +184,14 @@ static BOOL InitMainWindow(HWND window, const MainWindowStart *start)
 static void UninstallCommand(HWND window)
 {
     UninstallRequest request;
+    char name[INSTALLATION_NAME_SIZE];
+    // The release's most recent installation; its runs stay in its own folder.
+    if (LatestInstallation(name, sizeof name))
+        UseInstallation(name);
     MakeUninstallRequest(&request);
     Host host = WindowHost(window);
     UninstallOutcome outcome = RunUninstall(&host, &request);
+    UseReleaseInstallation();
     if (outcome.Result == UNINSTALL_BUSY) {
         WaitForOtherRun(window, "");
         return;
@@ -240,7 +253,7 @@ static void InstallCommand(HWND window)
         MessageBoxA(window, text, CAPTION_UNRAR_ERROR, MB_OK);
         return;
     }
-    if (FindInstallLog() &&
+    if (ReleaseInstalled() &&
         MessageBoxA(window, "Uninstall last installation?", CAPTION_NOTIFY,
                     MB_YESNO | MB_ICONQUESTION) == IDYES)
         UninstallCommand(window);

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <string.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -20,6 +21,7 @@
 #include "install/extract.h"
 #include "install/install_log.h"
 #include "install/journal.h"
+#include "install/store.h"
 #include "install/trust.h"
 #include "install/uninstall.h"
 #include "platform/platform.h"
@@ -235,7 +237,10 @@ TEST_F(Journal, TheJournalStaysWhereTheRecordCouldNotBeWrittenAndTheReleasesIsNo
     Recorder.OnStatus = nullptr;
     EXPECT_EQ(Install("missing.rar").Result, INSTALL_FAILED);
     EXPECT_FALSE(Exists(JournalFile));
-    EXPECT_TRUE(FindInstallLog()); // the earlier installation is still recorded
+    // The earlier installation is still recorded, set aside with its entry.
+    char latest[INSTALLATION_NAME_SIZE];
+    EXPECT_TRUE(LatestInstallation(latest, sizeof latest));
+    EXPECT_NE(strchr(latest, EARLIER_INSTALLATION_MARK), nullptr) << latest;
 }
 
 // The record made from a journal replaces an earlier one as a finished

@@ -92,7 +92,7 @@ TEST_F(ProgramsList, AReleaseWithoutANameIsListedUnderItsDestination)
     ASSERT_EQ(Install("set.rar").Result, INSTALL_DONE);
     EXPECT_EQ(Value(ENTRY_DISPLAY_NAME), "KVET installation in " + Destination);
     PlatformDeleteUserKey(Key.c_str());
-    ASSERT_TRUE(RelistInstallation());
+    ASSERT_TRUE(RelistInstallation(StoreFolder));
     EXPECT_EQ(Value(ENTRY_DISPLAY_NAME), "KVET installation in " + Destination);
 }
 
@@ -135,9 +135,9 @@ TEST_F(ProgramsList, ARunThatInstalledNothingIsNotListed)
 TEST_F(ProgramsList, AMissingEntryOrKeptCopyIsWrittenAgainFromTheRecord)
 {
     ASSERT_EQ(Install("set.rar").Result, INSTALL_DONE);
-    EXPECT_FALSE(RelistInstallation());
+    EXPECT_FALSE(RelistInstallation(StoreFolder));
     ASSERT_TRUE(PlatformSetUserText(Key.c_str(), ENTRY_DISPLAY_NAME, "Changed"));
-    EXPECT_FALSE(RelistInstallation());
+    EXPECT_FALSE(RelistInstallation(StoreFolder));
     EXPECT_EQ(Value(ENTRY_DISPLAY_NAME), "Changed");
 
     ASSERT_TRUE(PlatformDeleteUserKey(Key.c_str()));
@@ -146,7 +146,7 @@ TEST_F(ProgramsList, AMissingEntryOrKeptCopyIsWrittenAgainFromTheRecord)
     // Another start of the release, its settings' name changed meanwhile:
     // the record names the release.
     ASSERT_TRUE(CopyText(SetupSettings.ReleaseName, sizeof SetupSettings.ReleaseName, "Other"));
-    EXPECT_TRUE(RelistInstallation());
+    EXPECT_TRUE(RelistInstallation(StoreFolder));
     EXPECT_EQ(Value(ENTRY_DISPLAY_NAME), "Demo 1.0");
     EXPECT_EQ(Value(ENTRY_INSTALL_LOCATION), Destination);
     EXPECT_EQ(Value(ENTRY_QUIET_UNINSTALL_STRING), "\"" + Kept() + "\" /U");
@@ -154,7 +154,7 @@ TEST_F(ProgramsList, AMissingEntryOrKeptCopyIsWrittenAgainFromTheRecord)
     EXPECT_TRUE(Exists(Kept()));
 
     ASSERT_EQ(NullUninstall().Result, UNINSTALL_DONE);
-    EXPECT_FALSE(RelistInstallation());
+    EXPECT_FALSE(RelistInstallation(StoreFolder));
     EXPECT_FALSE(Listed());
 }
 

@@ -12,6 +12,7 @@
 #include "common/state.h"
 #include "common/text.h"
 #include "install/journal.h"
+#include "install/programs_list.h"
 #include "install/store.h"
 #include "platform/folders.h"
 #include "startup/command_line.h"
@@ -183,6 +184,80 @@ TEST_P(Unattended, DecidesTheExitStatusAndLogsIt)
     }
 }
 
+// /S /REPLACE into another folder keeps every earlier installation
+// recorded and listed, a failed run's (which wrote one file) and the
+// first; /U takes back the most recent one each time, until none is left.
+TEST_F(Unattended, ReplaceKeepsEveryEarlierInstallation)
+{
+    const std::string first = Dir / "first", second = Dir / "second", third = Dir / "third";
+    Host host = RecorderHost();
+    auto run = [&](const std::string &line) {
+        CommandLine options;
+        char problem[512];
+        EXPECT_TRUE(ParseCommandLine(line.c_str(), &options, problem, sizeof problem)) << problem;
+        ResetRecorder();
+        Recorder.Cancel = true; // as without a window: a missing volume ends the run
+        return RunUnattended(&host, &options, line.c_str(), ReleaseReady);
+    };
+    auto installed = [&](const std::string &folder) {
+        return Exists(folder + "/a.bin") && Exists(folder + "/sub/b.bin");
+    };
+    auto listed = [&](const std::string &name) {
+        char folder[KVET_PATH_SIZE], key[KVET_PATH_SIZE];
+        return InstallationFolder(name.c_str(), folder, sizeof folder) &&
+               ProgramEntryKey(folder, key, sizeof key) && PlatformUserKeyExists(key);
+    };
+    const std::string release = std::string(StoreFolder).substr(strlen(StoreFolder) -
+                                                                 DIGEST_HEX_LENGTH);
+
+    ASSERT_EQ(run("/S /D=" + first), EXIT_DONE) << Lines();
+    // Cut short at its second volume, having written a.bin.
+    ASSERT_EQ(rename((Release + "/set.part2.rar").c_str(), (Dir / "away.rar").c_str()), 0);
+    ASSERT_EQ(run("/S /REPLACE /D=" + second), EXIT_FAILED) << Lines();
+    ASSERT_EQ(rename((Dir / "away.rar").c_str(), (Release + "/set.part2.rar").c_str()), 0);
+    EXPECT_TRUE(Exists(second + "/a.bin"));
+    ASSERT_EQ(run("/S /D=" + third), EXIT_EARLIER_INSTALL) << Lines();
+    ASSERT_EQ(run("/S /REPLACE /D=" + third), EXIT_DONE) << Lines();
+    EXPECT_TRUE(installed(first) && installed(third));
+    EXPECT_TRUE(listed(release) && listed(release + "-1") && listed(release + "-2"));
+
+    // The most recent first, then the ones before it.
+    ASSERT_EQ(run("/U"), EXIT_DONE) << Lines();
+    EXPECT_FALSE(Exists(third + "/a.bin"));
+    EXPECT_TRUE(installed(first) && Exists(second + "/a.bin"));
+    EXPECT_FALSE(listed(release));
+    ASSERT_EQ(run("/U"), EXIT_DONE) << Lines();
+    EXPECT_FALSE(Exists(second));
+    EXPECT_TRUE(installed(first));
+    EXPECT_FALSE(listed(release + "-2"));
+    ASSERT_EQ(run("/U"), EXIT_DONE) << Lines();
+    EXPECT_FALSE(Exists(first));
+    EXPECT_FALSE(listed(release + "-1"));
+    EXPECT_EQ(run("/U"), EXIT_NO_LOG) << Lines();
+}
+
+// A start finds an earlier installation whose entry a release's registry
+// file deleted, and lists it again; a folder set aside without its record
+// (a run ended half-way) is cleared away.
+TEST_F(Unattended, EarlierInstallationsAreListedAgainAtStart)
+{
+    ASSERT_EQ(Install("set.part1.rar").Result, INSTALL_DONE);
+    ASSERT_EQ(Install("set.part1.rar").Result, INSTALL_DONE);
+    char earlier[KVET_PATH_SIZE], key[KVET_PATH_SIZE], orphan[KVET_PATH_SIZE];
+    std::string name = std::string(StoreFolder).substr(strlen(StoreFolder) - DIGEST_HEX_LENGTH);
+    ASSERT_TRUE(InstallationFolder((name + "-1").c_str(), earlier, sizeof earlier));
+    ASSERT_TRUE(Exists(std::string(earlier) + "/" + STORE_RECORD_NAME));
+    ASSERT_TRUE(ProgramEntryKey(earlier, key, sizeof key));
+    ASSERT_TRUE(PlatformDeleteUserKey(key));
+    ASSERT_TRUE(InstallationFolder((name + "-7").c_str(), orphan, sizeof orphan));
+    MakeDirs(orphan);
+    WriteFile(std::string(orphan) + "/" + KEPT_PROGRAM_NAME, "a copy");
+
+    RelistReleaseInstallations();
+    EXPECT_TRUE(PlatformUserKeyExists(key));
+    EXPECT_FALSE(Exists(orphan));
+}
+
 const char *const NotAsked = NULL;
 const char *const NotReported = NULL;
 
@@ -214,7 +289,7 @@ const Case Cases[] = {
      "End (exit status 6): install refused over an earlier installation; 0 of 2 files extracted",
      NotAsked, NotReported, 1},
     {"ReplacesWithReplace", false, "/S /REPLACE", INSTALLED, true, EXIT_DONE,
-     "An earlier installation is recorded in {record}: /REPLACE, its record is replaced",
+     "An earlier installation is recorded in {record}: /REPLACE, it stays recorded and listed",
      "End (exit status 0): install done; 2 of 2 files extracted", NotAsked, NotReported, 1},
     // Nobody can insert a disk.
     {"FailsAtAMissingVolume", false, "/S", VOLUME_GONE, true, EXIT_FAILED,
