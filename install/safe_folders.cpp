@@ -6,6 +6,7 @@
 
 #include "common/text.h"
 #include "install/same_place.h"
+#include "install/store.h"
 #include "platform/platform.h"
 
 static int Protected(char *why, size_t whySize, const char *how, const char *what)
@@ -48,7 +49,14 @@ int FolderIsProtectedAmong(const char *folder, const ProtectedFolder *list, size
 
 int FolderIsProtected(const char *folder, char *why, size_t whySize)
 {
-    ProtectedFolder list[PROTECTED_FOLDER_ROOM];
+    ProtectedFolder list[PROTECTED_FOLDER_ROOM + 1];
     size_t count = PlatformProtectedFolders(list, PROTECTED_FOLDER_ROOM);
+    // The installer's own store: a run that wrote there could plant a
+    // record for another installation, and Uninstall would act on it.
+    if (StoreDataFolder(list[count].Path, sizeof list[count].Path)) {
+        list[count].What = "the installer's store of records";
+        list[count].Reach = PROTECT_TREE;
+        count++;
+    }
     return FolderIsProtectedAmong(folder, list, count, why, whySize);
 }

@@ -15,13 +15,13 @@
 #include "platform/places.h"
 #include "platform/platform.h"
 
-// KVET's folder in the user's local application data.
-static int DataFolder(char *folder, size_t size)
+int StoreDataFolder(char *folder, size_t size)
 {
     char local[KVET_PATH_SIZE];
     return PlatformLocalDataFolder(local, sizeof local) &&
            JoinPath(folder, size, local, PROGRAM_DATA_FOLDER);
 }
+
 
 static void PutLength(unsigned char *at, unsigned long long value)
 {
@@ -109,7 +109,7 @@ int PrepareStore(void)
 
     StoreFolder[0] = LogPath[0] = '\0';
     if (!JoinPath(ReleaseLogPath, sizeof ReleaseLogPath, SourceDir, LOG_FILE_NAME) ||
-        !DataFolder(data, sizeof data))
+        !StoreDataFolder(data, sizeof data))
         return 0;
     int found = JoinPath(volume, sizeof volume, SourceDir, SetupSettings.ArchiveName) &&
                 ReleaseIdentity(SettingsPath, volume, identity, settings);
@@ -134,7 +134,7 @@ int PrepareStore(void)
 static int InstallsFolder(char *folder, size_t size)
 {
     char data[KVET_PATH_SIZE];
-    return DataFolder(data, sizeof data) && JoinPath(folder, size, data, STORE_FOLDER);
+    return StoreDataFolder(data, sizeof data) && JoinPath(folder, size, data, STORE_FOLDER);
 }
 
 int InstallationNameIs(const char *name, size_t length, unsigned long *number)
@@ -311,7 +311,7 @@ static int DestinationLockPath(const char *destination, char *path, size_t size)
     PlaceKey key;
     // Every spelling of the folder that names the same place takes the
     // same lock.
-    if (!DataFolder(data, sizeof data) || !MakePlaceKey(destination, &key) ||
+    if (!StoreDataFolder(data, sizeof data) || !MakePlaceKey(destination, &key) ||
         !PlaceDigest(&key, digest))
         return 0;
     FormatHex(digest, sizeof digest, hex);
@@ -484,7 +484,7 @@ static int OldFallbackLog(char *path, size_t size)
 {
     char data[KVET_PATH_SIZE], hex[DIGEST_HEX_SIZE];
     unsigned char digest[DIGEST_SIZE];
-    if (!DataFolder(data, sizeof data) || !PlatformPathDigest(SourceDir, digest))
+    if (!StoreDataFolder(data, sizeof data) || !PlatformPathDigest(SourceDir, digest))
         return 0;
     FormatHex(digest, sizeof digest, hex);
     return FormatText(path, size, "%s%c%s%c%s%s", data, PATH_SEPARATOR, OLD_FALLBACK_LOG_FOLDER,
@@ -553,7 +553,7 @@ int PathIsReserved(const char *path, const char *releaseFolder)
     // A path that cannot be made full cannot be told apart: refused.
     if (!PlatformFullPath(path, full, sizeof full) || !MakePlaceKey(full, &place))
         return 1;
-    if (DataFolder(data, sizeof data) && MakePlaceKey(data, &folder) &&
+    if (StoreDataFolder(data, sizeof data) && MakePlaceKey(data, &folder) &&
         (SamePlace(&place, &folder) || PlaceInside(&place, &folder)))
         return 1;
     if (!MakePlaceKey(releaseFolder, &folder))

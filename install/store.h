@@ -13,6 +13,10 @@
 // What a run that finds another in its way says.
 #define ANOTHER_RUN_MESSAGE "Another KVET run is using this release or destination"
 
+// KVET's folder in the user's local application data, which holds the
+// store. Returns 0 when there is none.
+int StoreDataFolder(char *folder, size_t size);
+
 // Sets StoreFolder, LogPath and ReleaseLogPath for the release of SourceDir
 // whose settings are loaded: its identity is the settings file's bytes and
 // the first volume's size and first bytes, or, with the first volume gone,

@@ -147,8 +147,11 @@ static int UninstallUnattended(const Host *host, ReleaseStart start)
     // the next /U and their entries.
     char latest[INSTALLATION_NAME_SIZE];
     if (!LatestInstallation(latest, sizeof latest) || !UseInstallation(latest)) {
-        HostLog(host, "%s", NO_LOG_MESSAGE);
-        return EXIT_NO_LOG;
+        // A run of the release that is going has no record yet: not "not
+        // installed", but busy.
+        int busy = RunBusy("");
+        HostLog(host, "%s", busy ? ANOTHER_RUN_MESSAGE : NO_LOG_MESSAGE);
+        return busy ? EXIT_BUSY : EXIT_NO_LOG;
     }
     HostLog(host, "Installation record: %s", LogPath);
     UninstallRequest request;

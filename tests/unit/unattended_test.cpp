@@ -274,6 +274,14 @@ const Case Cases[] = {
     {"RefusesAProtectedFolder", false, "/S /D={dest}", PROTECTED, true, EXIT_FAILED,
      "Choose a folder of its own: {dest} cannot be uninstalled safely",
      "End (exit status 1): install failed; 0 of 2 files extracted", NotAsked, NotReported, 0},
+    // The installer's store, and the folder that holds it: a run there
+    // could plant a record for another installation.
+    {"RefusesTheStore", false, "/S /D={store}/x", NOTHING, true, EXIT_FAILED,
+     "Choose a folder of its own: *",
+     "End (exit status 1): install failed; 0 of 2 files extracted", NotAsked, NotReported, -1},
+    {"RefusesAFolderHoldingTheStore", false, "/S /D={store}/../../..", NOTHING, true,
+     EXIT_FAILED, "Choose a folder of its own: *",
+     "End (exit status 1): install failed; 0 of 2 files extracted", NotAsked, NotReported, -1},
     {"StopsWithoutRoom", false, "/S", NO_ROOM, true, EXIT_NO_SPACE,
      "Not enough space on drive /: (*",
      "End (exit status 5): install not enough space; 0 of 2 files extracted", NotAsked,
@@ -318,6 +326,10 @@ const Case Cases[] = {
     {"FindsNoLogToUninstall", false, "/U", NOTHING, true, EXIT_NO_LOG,
      "No installation log: nothing to uninstall",
      "End (exit status 7): uninstall found no installation log", NotAsked, NotReported, 0},
+    // The release's run that goes has no record yet.
+    {"UninstallWaitsForARunThatRecordedNothingYet", false, "/U", OTHER_RUN, true, EXIT_BUSY,
+     ANOTHER_RUN_MESSAGE, "End (exit status 9): uninstall refused: another run is going",
+     NotAsked, NotReported, 0},
     {"UninstallsNothingWhileAnotherRunGoes", false, "/U", INSTALLED | OTHER_RUN, true, EXIT_BUSY,
      ANOTHER_RUN_MESSAGE, "End (exit status 9): uninstall refused: another run is going",
      NotAsked, NotReported, 1},
