@@ -164,6 +164,8 @@ static void DeleteHeldVolumes(InstallRun *run)
     if (run->HeldVolumesLength == 0)
         return;
     if (run->Request->DeleteArchives && !run->VolumesUntracked) {
+        // A later start finds the release without its first volume.
+        RememberRelease();
         for (size_t at = 0; at < run->HeldVolumesLength; at += strlen(run->HeldVolumes + at) + 1)
             PlatformDeleteFile(run->HeldVolumes + at);
     }
@@ -190,6 +192,10 @@ static InstallOutcome EndRun(InstallRun *run, HANDLE archive, InstallOutcome *ou
     EndJournal(&run->Journal, !RecordHoldsAnything(record) ||
                                   WriteInstallLog(record, run->Request->Destination, LogPath,
                                                   ReleaseLogPath));
+    // Only a run that recorded something says which release these settings
+    // last installed: one that failed first leaves the earlier word.
+    if (RecordHoldsAnything(record))
+        RememberRelease();
     EndListedRun(run->BytesInstalled);
     outcome->FilesInstalled = run->FilesInstalled;
     return *outcome;
@@ -424,7 +430,6 @@ static InstallOutcome RunLocked(InstallRun *run)
                    StoreFolder[0] ? StoreFolder : "the user's local application data");
         return outcome;
     }
-    RememberRelease();
     // Listed before the first file is written: the entry's commands
     // remove whatever a run leaves, a killed one's included.
     ListInstallation(SetupSettings.ReleaseName, request->Destination);

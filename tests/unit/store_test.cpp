@@ -77,6 +77,30 @@ TEST_F(Store, AReleaseIsFoundByWhatItIsNotByItsPath)
     EXPECT_TRUE(FindInstallLog());
 }
 
+// A run of another release with the same settings that fails before it
+// writes anything leaves the word of which release they last installed as
+// it was: the first release, its volume deleted, still finds its own.
+TEST_F(Store, ARunThatWroteNothingKeepsWhichReleaseWasInstalled)
+{
+    std::string home = Folder(), other = Dir / "other";
+    ASSERT_EQ(Install("set.rar").Result, INSTALL_DONE);
+    ASSERT_EQ(unlink((Release + "/set.rar").c_str()), 0);
+
+    MakeDirs(other);
+    ASSERT_EQ(Shell("cp -a " + Quote(Release + "/kvet.ini") + " " + Quote(other)), 0);
+    WriteFile(other + "/set.rar", "This is not an archive.\r\n");
+    UseRelease(other);
+    ASSERT_NE(Folder(), home);
+    std::string release = Release;
+    Release = other;
+    EXPECT_NE(Install("set.rar").Result, INSTALL_DONE);
+    Release = release;
+
+    UseRelease(Release);
+    EXPECT_EQ(Folder(), home);
+    EXPECT_TRUE(FindInstallLog());
+}
+
 // Uninstall acts on the store's record alone: a release's Install.log is
 // the person's copy, and whatever it is made to say changes nothing. The
 // copy goes with the installation only while it is the run's own.
