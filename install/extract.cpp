@@ -505,8 +505,12 @@ static InstallOutcome RunLocked(InstallRun *run)
     // is written.
     if (deleteLast)
         PlatformDeleteFile(run->LastArchive);
-    if (request->RegistryCommand[0])
+    if (request->RegistryCommand[0]) {
         ImportRegistry(run, &outcome);
+        // What the registry file did to the entries of KVET's installations
+        // is undone at once.
+        RelistInstallations();
+    }
     return outcome;
 }
 

@@ -90,11 +90,12 @@ static unsigned long Kilobytes(unsigned long long bytes)
     return kilobytes > 0xFFFFFFFFull ? 0xFFFFFFFFul : (unsigned long)kilobytes;
 }
 
-// Every value of the entry; its commands run the kept copy at kept.
-static int WriteEntry(const char *key, const char *kept, const char *releaseName,
-                      const char *destination, unsigned long long bytes)
+// The values that say what the entry is and what its commands run (the
+// kept copy at kept): written whenever the entry is put right.
+static int WriteOwnValues(const char *key, const char *kept, const char *releaseName,
+                          const char *destination)
 {
-    char interactive[KVET_PATH_SIZE + 4], quiet[KVET_PATH_SIZE + 8], date[16];
+    char interactive[KVET_PATH_SIZE + 4], quiet[KVET_PATH_SIZE + 8];
     char unnamed[KVET_PATH_SIZE + 32];
     // Windows leaves an entry without a name out of the list: a release
     // that has none is named by where it went.
@@ -103,11 +104,7 @@ static int WriteEntry(const char *key, const char *kept, const char *releaseName
             return 0;
         releaseName = unnamed;
     }
-    time_t now = time(NULL);
-    const struct tm *today = localtime(&now);
-    if (!today || !FormatText(date, sizeof date, "%04d%02d%02d", today->tm_year + 1900,
-                              today->tm_mon + 1, today->tm_mday) ||
-        !FormatText(interactive, sizeof interactive, "\"%s\"", kept) ||
+    if (!FormatText(interactive, sizeof interactive, "\"%s\"", kept) ||
         !FormatText(quiet, sizeof quiet, "\"%s\" /U", kept))
         return 0;
     return PlatformSetUserText(key, ENTRY_DISPLAY_NAME, releaseName) &&
@@ -115,10 +112,23 @@ static int WriteEntry(const char *key, const char *kept, const char *releaseName
            PlatformSetUserText(key, ENTRY_UNINSTALL_STRING, interactive) &&
            PlatformSetUserText(key, ENTRY_QUIET_UNINSTALL_STRING, quiet) &&
            PlatformSetUserText(key, ENTRY_DISPLAY_ICON, kept) &&
-           PlatformSetUserNumber(key, ENTRY_ESTIMATED_SIZE, Kilobytes(bytes)) &&
-           PlatformSetUserText(key, ENTRY_INSTALL_DATE, date) &&
            PlatformSetUserNumber(key, ENTRY_NO_MODIFY, 1) &&
            PlatformSetUserNumber(key, ENTRY_NO_REPAIR, 1);
+}
+
+// Every value of the entry, its size and today's date with them.
+static int WriteEntry(const char *key, const char *kept, const char *releaseName,
+                      const char *destination, unsigned long long bytes)
+{
+    char date[16];
+    time_t now = time(NULL);
+    const struct tm *today = localtime(&now);
+    return today &&
+           FormatText(date, sizeof date, "%04d%02d%02d", today->tm_year + 1900,
+                      today->tm_mon + 1, today->tm_mday) &&
+           WriteOwnValues(key, kept, releaseName, destination) &&
+           PlatformSetUserNumber(key, ENTRY_ESTIMATED_SIZE, Kilobytes(bytes)) &&
+           PlatformSetUserText(key, ENTRY_INSTALL_DATE, date);
 }
 
 int ListInstallation(const char *releaseName, const char *destination)
@@ -195,8 +205,6 @@ int RelistInstallation(const char *folder)
     int written = 0;
     if (!PlatformFileReadable(kept))
         written = PlatformCopyOwnProgram(kept);
-    if (PlatformUserKeyExists(key))
-        return written;
     Profile log;
     char *data;
     size_t size;
@@ -206,7 +214,13 @@ int RelistInstallation(const char *folder)
     ProfileParse(&log, data, size);
     ReadRecordValue(&log, RECORD_RELEASE_NAME, name, sizeof name);
     ReadRecordValue(&log, RECORD_BASE_DIR, destination, sizeof destination);
-    written = WriteEntry(key, kept, name, destination, RecordedBytes(&log, destination));
+    // The values KVET owns are written as the record says, whatever a
+    // registry file made of them; a missing entry is made whole, its size
+    // counted from the recorded files on disk.
+    if (PlatformUserKeyExists(key))
+        WriteOwnValues(key, kept, name, destination);
+    else
+        written = WriteEntry(key, kept, name, destination, RecordedBytes(&log, destination));
     ProfileFree(&log);
     free(data);
     return written;

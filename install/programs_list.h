@@ -40,10 +40,11 @@ void EndListedRun(unsigned long long bytesInstalled);
 // entry.
 void UnlistInstallation(const char *folder);
 
-// At a start that finds the installation of folder (of the store) there:
-// an entry that is missing (a release's registry file deleted it) or a kept
-// copy that is missing is written again, from the record, the size counted
-// from the recorded files on disk. Returns 1 when something was written.
+// The entry of the installation recorded in folder (of the store) put
+// right from its record: the values KVET owns written again (a release's
+// registry file may have changed them), a missing entry made whole (its
+// size counted from the recorded files on disk) and a missing kept copy
+// copied again. Returns 1 when an entry or a kept copy was made.
 int RelistInstallation(const char *folder);
 
 #endif

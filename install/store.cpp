@@ -267,27 +267,31 @@ int SetAsideInstallation(void)
     return 1;
 }
 
-void RelistReleaseInstallations(void)
+// One folder of the store's installations, at a start.
+static int RelistFolder(const char *name, void *context)
 {
-    char installs[KVET_PATH_SIZE], name[INSTALLATION_NAME_SIZE], folder[KVET_PATH_SIZE];
-    EarlierScan scan;
-    if (StoreFolder[0])
-        RelistInstallation(StoreFolder);
-    if (!ScanEarlier(installs, sizeof installs, &scan))
-        return;
-    for (unsigned long number = 1; number <= scan.Highest; number++) {
-        char record[KVET_PATH_SIZE];
-        if (!EarlierName(number, name, sizeof name) ||
-            !JoinPath(folder, sizeof folder, installs, name) || !PlatformIsFolder(folder) ||
-            !JoinPath(record, sizeof record, folder, STORE_RECORD_NAME))
-            continue;
-        // A folder whose record never arrived (a run ended while it set
-        // the installation aside) holds nothing to keep.
-        if (PlatformFileReadable(record))
-            RelistInstallation(folder);
-        else
-            UnlistInstallation(folder);
-    }
+    const char *installs = (const char *)context;
+    char folder[KVET_PATH_SIZE], record[KVET_PATH_SIZE], journal[KVET_PATH_SIZE];
+    unsigned long number;
+    if (!InstallationNameIs(name, strlen(name), &number) ||
+        !JoinPath(folder, sizeof folder, installs, name) ||
+        !JoinPath(record, sizeof record, folder, STORE_RECORD_NAME) ||
+        !JoinPath(journal, sizeof journal, folder, STORE_JOURNAL_NAME))
+        return 1;
+    if (PlatformFileReadable(record))
+        RelistInstallation(folder);
+    else if (number > 0 && !PlatformFileReadable(journal))
+        // Set aside without its record (a run ended in between): nothing
+        // to keep.
+        UnlistInstallation(folder);
+    return 1;
+}
+
+void RelistInstallations(void)
+{
+    char installs[KVET_PATH_SIZE];
+    if (InstallsFolder(installs, sizeof installs))
+        PlatformListFolder(installs, RelistFolder, installs);
 }
 
 void RememberRelease(void)

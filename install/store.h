@@ -56,9 +56,12 @@ int LatestInstallation(char *name, size_t size);
 // replaced).
 int SetAsideInstallation(void);
 
-// At start-up: the entries and kept copies of the release's installations,
-// its own and the earlier ones, written again where missing.
-void RelistReleaseInstallations(void);
+// At start-up and after a registry import: the entry of every
+// installation recorded in the store put right (its values written again,
+// a missing entry or kept copy made again), so that a release's registry
+// file can neither remove nor redirect one; a folder set aside without its
+// record is cleared away.
+void RelistInstallations(void);
 
 // The hex identity of a release from its settings file's bytes and its
 // first volume (path); 0 when the volume cannot be read. settingsHex gets

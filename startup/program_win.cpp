@@ -61,7 +61,7 @@ int StartEngine(char *error, size_t errorSize, int *recovered)
     AdoptPreviousLog();
     *recovered = RecoverJournals();
     // A registry file that deleted the entry does not lose the installation.
-    RelistReleaseInstallations();
+    RelistInstallations();
     return 1;
 }
 

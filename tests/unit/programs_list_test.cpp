@@ -13,6 +13,7 @@
 #include "common/formats.h"
 #include "common/state.h"
 #include "install/programs_list.h"
+#include "install/store.h"
 #include "platform/platform.h"
 #include "tests/unit/release_fixture.h"
 #include "tests/null_host.h"
@@ -130,15 +131,20 @@ TEST_F(ProgramsList, ARunThatInstalledNothingIsNotListed)
     EXPECT_FALSE(Exists(Kept()));
 }
 
-// A registry file that deleted the entry, or a lost kept copy, is made
-// good at the next start from the record; a present entry is left alone.
+// A registry file that changed, redirected or deleted the entry, or a lost
+// kept copy, is made good at the next start from the record, for every
+// installation in the store.
 TEST_F(ProgramsList, AMissingEntryOrKeptCopyIsWrittenAgainFromTheRecord)
 {
     ASSERT_EQ(Install("set.rar").Result, INSTALL_DONE);
     EXPECT_FALSE(RelistInstallation(StoreFolder));
     ASSERT_TRUE(PlatformSetUserText(Key.c_str(), ENTRY_DISPLAY_NAME, "Changed"));
-    EXPECT_FALSE(RelistInstallation(StoreFolder));
-    EXPECT_EQ(Value(ENTRY_DISPLAY_NAME), "Changed");
+    ASSERT_TRUE(PlatformSetUserText(Key.c_str(), ENTRY_QUIET_UNINSTALL_STRING,
+                                    "\"C:\\elsewhere\\kvet.exe\" /U"));
+    RelistInstallations();
+    EXPECT_EQ(Value(ENTRY_DISPLAY_NAME), "Demo 1.0");
+    EXPECT_EQ(Value(ENTRY_QUIET_UNINSTALL_STRING), "\"" + Kept() + "\" /U");
+    EXPECT_EQ(Value(ENTRY_ESTIMATED_SIZE), "72");
 
     ASSERT_TRUE(PlatformDeleteUserKey(Key.c_str()));
     ASSERT_FALSE(Listed());

@@ -253,7 +253,7 @@ TEST_F(Unattended, EarlierInstallationsAreListedAgainAtStart)
     MakeDirs(orphan);
     WriteFile(std::string(orphan) + "/" + KEPT_PROGRAM_NAME, "a copy");
 
-    RelistReleaseInstallations();
+    RelistInstallations();
     EXPECT_TRUE(PlatformUserKeyExists(key));
     EXPECT_FALSE(Exists(orphan));
 }
