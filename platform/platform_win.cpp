@@ -118,9 +118,10 @@ void PlatformReleaseLock(void *lock)
 
 // A journal: the file mapped, so that a line copied into the view is in the
 // system's cache of the file at once, without a call per line, and survives
-// the process; the thread that flushes it; the mapping grows by doubling.
-// Past the lines the file holds zero bytes until it is closed, which a
-// reader takes for a last line cut short.
+// the process; the thread that flushes it; the mapping grows by doubling,
+// each new range of the file written (its disk space taken) before it is
+// mapped. Past the lines the file holds zero bytes until it is closed,
+// which a reader takes for the unused room.
 struct WinJournal {
     HANDLE File;
     HANDLE Mapping;
@@ -142,10 +143,35 @@ static void UnmapJournal(WinJournal *journal)
     journal->Mapping = NULL;
 }
 
-// Maps the journal's file at room bytes; the mapping grows the file to
-// match. Returns 1, or 0 with the old view gone.
+// Writes zero bytes into the journal's file from its end, from, up to to:
+// a mapping that grows a file takes no disk space for it, and a page of it
+// the disk cannot take faults at the first line copied into it, killing
+// the run, where a write that fails here fails the growth with the lines
+// kept. What a failed write took is given back when the journal closes
+// (the file is cut to its lines). Returns 1, or 0 when the disk is full.
+static int TakeJournalRoom(HANDLE file, SIZE_T from, SIZE_T to)
+{
+    static const char zeros[64 * 1024] = {0};
+    LARGE_INTEGER at;
+    at.QuadPart = (LONGLONG)from;
+    if (!SetFilePointerEx(file, at, NULL, FILE_BEGIN))
+        return 0;
+    for (SIZE_T left = to - from; left > 0;) {
+        DWORD chunk = left < sizeof zeros ? (DWORD)left : (DWORD)sizeof zeros, written = 0;
+        if (!WriteFile(file, zeros, chunk, &written, NULL) || written != chunk)
+            return 0;
+        left -= chunk;
+    }
+    return 1;
+}
+
+// Maps the journal's file at room bytes, its disk space taken first.
+// Returns 1, or 0: with the old view kept when the disk has no room for
+// the growth, with it gone when the mapping fails.
 static int MapJournal(WinJournal *journal, SIZE_T room)
 {
+    if (!TakeJournalRoom(journal->File, journal->Room, room))
+        return 0;
     UnmapJournal(journal);
     unsigned long long size = room;
     journal->Mapping = CreateFileMappingA(journal->File, NULL, PAGE_READWRITE,
@@ -159,6 +185,18 @@ static int MapJournal(WinJournal *journal, SIZE_T room)
     }
     journal->Room = room;
     return 1;
+}
+
+// The zeros written into a journal take disk space only where its file is
+// neither sparse nor compressed. A file made new is not sparse, but takes
+// compression from its folder: it is turned off (a volume without
+// compression refuses the request, and needs none).
+static void StoreJournalUncompressed(HANDLE file)
+{
+    USHORT format = COMPRESSION_FORMAT_NONE;
+    DWORD returned = 0;
+    DeviceIoControl(file, FSCTL_SET_COMPRESSION, &format, sizeof format, NULL, 0, &returned,
+                    NULL);
 }
 
 // Writes the view and the file through to the disk; with Lock held.
@@ -193,6 +231,7 @@ void *PlatformCreateJournal(const char *path, unsigned long flushMilliseconds)
     journal->File = CreateFileA(path, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, NULL,
                                 CREATE_NEW, FILE_ATTRIBUTE_NORMAL, NULL);
     if (journal->File != INVALID_HANDLE_VALUE) {
+        StoreJournalUncompressed(journal->File);
         // The C runtime's own thread start: the flusher calls only the system.
         journal->Stop = CreateEventA(NULL, TRUE, FALSE, NULL);
         journal->Flusher = journal->Stop && MapJournal(journal, JOURNAL_FIRST_ROOM)

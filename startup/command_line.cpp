@@ -41,20 +41,28 @@ constexpr ExitStatusInfo ExitStatuses[EXIT_STATUS_COUNT] = {
      "another KVET run is using this release or destination"},
     {EXIT_DAMAGED, "refused: the record is damaged",
      "the installation's record is damaged: nothing was removed or installed"},
+    {EXIT_FAULT, "stopped on a fault",
+     "KVET stopped on a fault: what it wrote is in its journal, and the next start makes the "
+     "record of it"},
 };
 
-// Each row stands at the index of its status: a row added, dropped or
-// moved fails the build.
+// Each run status stands at its own index, EXIT_FAULT last: a row added,
+// dropped or moved fails the build.
 static constexpr int RowsInOrder(int row)
 {
     return row == EXIT_STATUS_COUNT ||
-           (ExitStatuses[row].Status == row && RowsInOrder(row + 1));
+           (ExitStatuses[row].Status == (row < EXIT_RUN_STATUSES ? row : EXIT_FAULT) &&
+            RowsInOrder(row + 1));
 }
 static_assert(RowsInOrder(0), "ExitStatuses out of step with ExitStatus");
 
 const char *ExitStatusOutcome(int status)
 {
-    return status >= 0 && status < EXIT_STATUS_COUNT ? ExitStatuses[status].Outcome : "unknown";
+    for (const ExitStatusInfo &row : ExitStatuses) {
+        if (row.Status == status)
+            return row.Outcome;
+    }
+    return "unknown";
 }
 
 int UninstallExitStatus(UninstallResult result)

@@ -26,8 +26,13 @@ enum ExitStatus {
     EXIT_NO_RECORD,
     EXIT_BUSY,
     EXIT_DAMAGED,
-    EXIT_STATUS_COUNT
+    EXIT_RUN_STATUSES, // a run ends with one of the statuses above
+    // The process stopped on a fault, whatever it was doing
+    // (startup/fault_exit_win.h); no run ends with it.
+    EXIT_FAULT = 255
 };
+// The rows of the table: the run statuses, then EXIT_FAULT.
+constexpr int EXIT_STATUS_COUNT = EXIT_RUN_STATUSES + 1;
 
 struct ExitStatusInfo {
     ExitStatus Status;
@@ -35,8 +40,8 @@ struct ExitStatusInfo {
     const char *Meaning; // what the usage and the README say of it
 };
 
-// Indexed by the status; the usage, the /LOG= file's end line and the
-// README's table all come from it.
+// In the order of the statuses; the usage, the /LOG= file's end line and
+// the README's table all come from it.
 extern const ExitStatusInfo ExitStatuses[EXIT_STATUS_COUNT];
 
 // The end line's words for a status.

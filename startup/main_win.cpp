@@ -1,7 +1,8 @@
 // The program's entry on Windows: the command line, then start directory
 // and settings, the unrar library, the common controls, the icon and the
 // entry tables, then the main window; everything is released again when
-// it ends. With /S or /U no window opens (silent_win.cpp).
+// it ends. With /S or /U no window opens (silent_win.cpp). A fault ends
+// it with a status of its own (fault_exit_win.cpp).
 #include <windows.h>
 #include <commctrl.h>
 
@@ -9,6 +10,7 @@
 #include "common/text.h"
 #include "resources/resource.h"
 #include "startup/command_line.h"
+#include "startup/fault_exit_win.h"
 #include "startup/kept_copy_win.h"
 #include "startup/program_win.h"
 #include "startup/silent_win.h"
@@ -51,6 +53,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int)
     char error[2 * KVET_PATH_SIZE];
     CommandLine options;
 
+    ExitWithStatusOnFault();
     RestrictLibrarySearch();
 
     if (!ParseCommandLine(commandLine, &options, error, sizeof error))

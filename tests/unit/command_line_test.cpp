@@ -131,14 +131,16 @@ TEST(CommandLine, TheExitStatusesAreTheReadmesTable)
     ASSERT_EQ(rows.size(), (size_t)EXIT_STATUS_COUNT);
     char usage[4096];
     ASSERT_TRUE(FormatUsage(usage, sizeof usage));
-    for (int status = 0; status < EXIT_STATUS_COUNT; status++) {
-        EXPECT_EQ(rows[status].first, status);
-        EXPECT_EQ(rows[status].second, ExitStatuses[status].Meaning) << status;
-        std::string line = "\n" + std::to_string(status) + " " + ExitStatuses[status].Meaning;
+    for (int row = 0; row < EXIT_STATUS_COUNT; row++) {
+        int status = row < EXIT_RUN_STATUSES ? row : EXIT_FAULT;
+        EXPECT_EQ(rows[row].first, status);
+        EXPECT_EQ(rows[row].second, ExitStatuses[row].Meaning) << status;
+        std::string line = "\n" + std::to_string(status) + " " + ExitStatuses[row].Meaning;
         EXPECT_NE(std::string(usage).find(line), std::string::npos) << status;
     }
     EXPECT_STREQ(ExitStatusOutcome(EXIT_LEFT_BEHIND), "items left behind");
-    EXPECT_STREQ(ExitStatusOutcome(EXIT_STATUS_COUNT), "unknown");
+    EXPECT_STREQ(ExitStatusOutcome(EXIT_FAULT), "stopped on a fault");
+    EXPECT_STREQ(ExitStatusOutcome(EXIT_RUN_STATUSES), "unknown");
 }
 
 } // namespace
