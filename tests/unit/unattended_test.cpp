@@ -221,18 +221,26 @@ TEST_F(Unattended, ReplaceKeepsEveryEarlierInstallation)
     EXPECT_TRUE(installed(first) && installed(third));
     EXPECT_TRUE(listed(release) && listed(release + "-1") && listed(release + "-2"));
 
-    // The most recent first, then the ones before it.
+    // The first from its own entry (the kept copy in its folder), then /U
+    // takes the most recent, then the one before it.
+    CommandLine quiet;
+    char problem[512];
+    ASSERT_TRUE(ParseCommandLine("/U", &quiet, problem, sizeof problem)) << problem;
+    ASSERT_TRUE(UseInstallation((release + "-1").c_str()));
+    ResetRecorder();
+    ASSERT_EQ(RunKeptRemoval(&host, &quiet, (release + "-1").c_str()), EXIT_DONE) << Lines();
+    UseReleaseInstallation();
+    EXPECT_FALSE(Exists(first));
+    EXPECT_FALSE(listed(release + "-1"));
+    EXPECT_TRUE(installed(third) && Exists(second + "/a.bin"));
+
     ASSERT_EQ(run("/U"), EXIT_DONE) << Lines();
     EXPECT_FALSE(Exists(third + "/a.bin"));
-    EXPECT_TRUE(installed(first) && Exists(second + "/a.bin"));
+    EXPECT_TRUE(Exists(second + "/a.bin"));
     EXPECT_FALSE(listed(release));
     ASSERT_EQ(run("/U"), EXIT_DONE) << Lines();
     EXPECT_FALSE(Exists(second));
-    EXPECT_TRUE(installed(first));
     EXPECT_FALSE(listed(release + "-2"));
-    ASSERT_EQ(run("/U"), EXIT_DONE) << Lines();
-    EXPECT_FALSE(Exists(first));
-    EXPECT_FALSE(listed(release + "-1"));
     EXPECT_EQ(run("/U"), EXIT_NO_LOG) << Lines();
 }
 
