@@ -401,7 +401,12 @@ int RecoverJournal(void)
             PlatformDeleteFile(journal);
     }
     FreeRecord(&reading.Record);
-    return made;
+    return !made ? RECOVERED_NOTHING : damaged ? RECOVERED_DAMAGED : RECOVERED_RECORD;
+}
+
+const char *RecoveryMessage(int recovery)
+{
+    return recovery == RECOVERED_DAMAGED ? RECOVERED_DAMAGED_MESSAGE : RECOVERED_RUN_MESSAGE;
 }
 
 int RecoverJournals(void)
@@ -409,7 +414,7 @@ int RecoverJournals(void)
     int held;
     void *locks = LockRun("", &held);
     if (!locks)
-        return 0;
+        return RECOVERED_NOTHING;
     int recovered = RecoverJournal();
     UnlockRun(locks);
     return recovered;

@@ -20,9 +20,19 @@ struct RunJournal {
     unsigned long Seed; // the CRC of the run's id, which each line's check continues
 };
 
-// What the status says when start-up made the log of a run that died.
+// What the status says when start-up made the log of a run that died, and
+// when that run's journal was damaged past what it vouched for.
 #define RECOVERED_RUN_MESSAGE                                                                     \
     "An interrupted installation was found: Uninstall removes what it wrote"
+#define RECOVERED_DAMAGED_MESSAGE                                                                 \
+    "An interrupted installation was found, but its journal is damaged: its record is kept "     \
+    "as it is, and nothing is removed or installed over it"
+
+// What a recovery made: nothing, a record, or a record marked damaged.
+enum Recovery { RECOVERED_NOTHING, RECOVERED_RECORD, RECOVERED_DAMAGED };
+
+// The status line for a recovery that made something.
+const char *RecoveryMessage(int recovery);
 
 // Starts the run's journal in the release's folder of the store: a new
 // file held for the whole run, a random id, then the destination. The
@@ -57,11 +67,11 @@ void EndJournal(RunJournal *journal, int logged);
 // anything but a cut last line follows, the record made of what it
 // vouched for is marked damaged, and the journal is kept beside it
 // (STORE_DAMAGED_JOURNAL_NAME), never deleted. The caller holds the
-// release's lock. Returns 1 when a record was made.
+// release's lock. Returns what it made (enum Recovery).
 int RecoverJournal(void);
 
 // The same at start-up, under the release's lock when no live run holds
-// it. Returns 1 when a record was made.
+// it.
 int RecoverJournals(void);
 
 #endif

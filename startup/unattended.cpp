@@ -31,7 +31,7 @@ void LogReleaseStarted(const Host *host, int recovered)
 {
     HostLog(host, "Release folder: %s", SourceDir);
     if (recovered)
-        HostLog(host, "%s", RECOVERED_RUN_MESSAGE);
+        HostLog(host, "%s", RecoveryMessage(recovered));
 }
 
 // The same check the window makes of its field, logged and turned into
@@ -248,8 +248,9 @@ static int RemoveKept(const Host *host, const CommandLine *options, const char *
     if (ProgramEntryKey(StoreFolder, key, sizeof key))
         PlatformReadUserText(key, ENTRY_DISPLAY_NAME, SetupSettings.ReleaseName,
                              sizeof SetupSettings.ReleaseName);
-    if (RecoverJournals())
-        HostLog(host, "%s", RECOVERED_RUN_MESSAGE);
+    int recovered = RecoverJournals();
+    if (recovered)
+        HostLog(host, "%s", RecoveryMessage(recovered));
     int cancelled;
     int status = RemoveRecorded(host, options, identity, text, sizeof text, &cancelled);
     if (cancelled)

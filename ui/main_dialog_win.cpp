@@ -170,7 +170,7 @@ static BOOL InitMainWindow(HWND window, const MainWindowStart *start)
     OfferUninstall(window);
     // The log made from it is the one Uninstall acts on.
     if (start->Recovered) {
-        ShowWindowStatus(window, RECOVERED_RUN_MESSAGE);
+        ShowWindowStatus(window, RecoveryMessage(start->Recovered));
         StatusHoldsReport = TRUE;
     }
     if (RunBusy(""))

@@ -12,7 +12,7 @@ struct MainWindowStart {
     HICON Icon;                 // the class icon to install
     const char *Destination;    // the destination field's first text
     int DeleteArchives;         // /DELETE: the box starts ticked
-    int Recovered;              // start-up made the log of a run that died
+    int Recovered;              // what start-up made of a run that died (enum Recovery)
 };
 
 // The dialog procedure of IDD_MAIN. The creation parameter points to a

@@ -298,7 +298,7 @@ TEST_F(Journal, AJournalIsReadUpToItsFirstLineThatIsNotWholeAndVerified)
         WriteFile(JournalFile, ReadFile(JournalFile) + c.Appended);
         std::string before = ReadFile(JournalFile);
 
-        ASSERT_EQ(RecoverJournals(), 1);
+        ASSERT_EQ(RecoverJournals(), c.Damaged ? RECOVERED_DAMAGED : RECOVERED_RECORD);
         EXPECT_EQ(ReadFile(ReleaseLogPath), LogOf({"f0"}, {}));
         EXPECT_FALSE(Exists(JournalFile));
         if (!c.Damaged) {
@@ -341,7 +341,7 @@ TEST_F(Journal, APreviousVersionsJournalIsStillRecovered)
     EXPECT_FALSE(Exists(JournalFile));
 
     WriteFile(JournalFile, head + "File=../x\r\nFile=f1\r\n");
-    ASSERT_EQ(RecoverJournals(), 1);
+    ASSERT_EQ(RecoverJournals(), RECOVERED_DAMAGED);
     EXPECT_EQ(ReadFile(ReleaseLogPath), LogOf({"sub/g", "f0"}, {"sub"}));
     EXPECT_EQ(StoredRecordDamage(LogPath), DAMAGE_TORN_JOURNAL);
     EXPECT_TRUE(Exists(std::string(StoreFolder) + "/" + STORE_DAMAGED_JOURNAL_NAME));
@@ -383,7 +383,7 @@ TEST_F(Journal, DamageAnywhereRecoversTheWholeLinesBeforeItAndNeverMore)
             }
             return;
         }
-        ASSERT_EQ(made, 1);
+        ASSERT_EQ(made, RECOVERED_DAMAGED);
         EXPECT_EQ(ReadFile(kept), damaged);
         EXPECT_EQ(StoredRecordDamage(LogPath), DAMAGE_TORN_JOURNAL);
         EXPECT_EQ(ReadFile(ReleaseLogPath), LogOf(named, dirs, whole >= 2 ? Destination : ""));
