@@ -134,7 +134,25 @@ static int InstallUnattended(const Host *host, const CommandLine *options, Relea
     return InstallStatus(host, outcome);
 }
 
-static int UninstallUnattended(const Host *host, ReleaseStart start)
+// An installation whose destination is gone: the log says so; with /U it
+// is forgotten, otherwise a box says it and the person is asked. Returns 0
+// when the answer keeps the record and the entry (outcome unchanged).
+static int ForgetGone(const Host *host, const CommandLine *options, const UninstallRequest *request,
+                      UninstallOutcome *outcome)
+{
+    HostLog(host, "%s", outcome->Text);
+    if (!options->Uninstall) {
+        host->ShowReport(host->Window, outcome->Text, CAPTION_NOTIFY, 1);
+        if (!host->AskYesNo(host->Window, FORGET_QUESTION, CAPTION_NOTIFY)) {
+            HostLog(host, "The installation's record and its entry in the list of programs are kept");
+            return 0;
+        }
+    }
+    *outcome = ForgetInstallation(request);
+    return 1;
+}
+
+static int UninstallUnattended(const Host *host, const CommandLine *options, ReleaseStart start)
 {
     if (!start(host))
         return EXIT_CRITICAL;
@@ -146,6 +164,8 @@ static int UninstallUnattended(const Host *host, ReleaseStart start)
     UninstallRequest request;
     MakeUninstallRequest(&request);
     UninstallOutcome outcome = RunUninstall(host, &request);
+    if (outcome.Result == UNINSTALL_GONE)
+        ForgetGone(host, options, &request, &outcome);
     HostLog(host, "%s", outcome.Text);
     return UninstallExitStatus(outcome.Result);
 }
@@ -156,7 +176,7 @@ int RunUnattended(const Host *host, const CommandLine *options, const char *comm
     int status;
     if (options->Uninstall) {
         HostLog(host, "Start: uninstall (kvet.exe %s)", commandLine);
-        status = UninstallUnattended(host, start);
+        status = UninstallUnattended(host, options, start);
         HostLog(host, "End (exit status %d): uninstall %s", status, ExitStatusOutcome(status));
         return status;
     }
@@ -189,7 +209,8 @@ static void DescribeRecord(char *name, size_t nameSize, char *destination, size_
 
 // Asks (without /U), removes, and puts
 // what the end says in text. Returns the status; *cancelled tells that
-// the question was answered Cancel, and nothing is to be reported.
+// the question was answered Cancel, or that of forgetting an installation
+// whose destination is gone No, and nothing more is to be reported.
 static int RemoveRecorded(const Host *host, const CommandLine *options, const char *identity,
                           char *text, size_t textSize, int *cancelled)
 {
@@ -224,6 +245,11 @@ static int RemoveRecorded(const Host *host, const CommandLine *options, const ch
     UninstallRequest request;
     MakeUninstallRequest(&request);
     UninstallOutcome outcome = RunUninstall(host, &request);
+    // Kept at No, as at Cancel: nothing more to report.
+    if (outcome.Result == UNINSTALL_GONE && !ForgetGone(host, options, &request, &outcome)) {
+        *cancelled = 1;
+        return UninstallExitStatus(outcome.Result);
+    }
     CopyText(text, textSize, outcome.Text);
     return UninstallExitStatus(outcome.Result);
 }
