@@ -144,7 +144,8 @@ static int ForgetGone(const Host *host, const CommandLine *options, const Uninst
     if (!options->Uninstall) {
         host->ShowReport(host->Window, outcome->Text, CAPTION_NOTIFY, 1);
         if (!host->AskYesNo(host->Window, FORGET_QUESTION, CAPTION_NOTIFY)) {
-            HostLog(host, "The installation's record and its entry in the list of programs are kept");
+            HostLog(host,
+                    "The installation's record and its entry in the list of programs are kept");
             return 0;
         }
     }
