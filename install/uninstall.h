@@ -20,7 +20,8 @@ int MakeUninstallRequest(UninstallRequest *request);
 enum UninstallResult {
     UNINSTALL_DONE,        // everything recorded is gone, and the log with it
     UNINSTALL_LEFT_BEHIND, // items could not be removed: the log keeps them
-    UNINSTALL_REFUSED,     // the record's folder is protected: nothing done
+    UNINSTALL_REFUSED,     // the record's folder is protected, or (forgetting) there again:
+                           // nothing done
     UNINSTALL_BUSY,        // another run holds the release or its folder: nothing done
     UNINSTALL_DAMAGED,     // the record is damaged: nothing done, the record and entry kept
     UNINSTALL_GONE,        // the destination is not there: nothing done, the record and entry
@@ -31,7 +32,6 @@ enum UninstallResult {
 // call ForgetInstallation.
 #define FORGET_QUESTION \
     "Forget this installation? Its record and its entry in the list of programs are removed."
-
 
 struct UninstallOutcome {
     UninstallResult Result;
