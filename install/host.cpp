@@ -30,6 +30,7 @@ Host DefaultHost(void)
     host.SetProgress = NoProgress;
     host.SetWaitCursor = NoCursor;
     host.AskOkCancel = CancelPrompt;
+    host.AskYesNo = CancelPrompt;
     host.RunCommand = NoCommand;
     host.Log = NoLog;
     host.ShowReport = NoReport;

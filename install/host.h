@@ -41,6 +41,8 @@ struct Host {
     void (*SetWaitCursor)(void *window, int wait);
     // A question box with OK (the default) and Cancel: 1 for OK, 0 otherwise.
     int (*AskOkCancel)(void *window, const char *text, const char *caption);
+    // A question box with Yes and No (the default): 1 for Yes, 0 otherwise.
+    int (*AskYesNo)(void *window, const char *text, const char *caption);
     // Runs a command line without a window and waits for it (the registry
     // import): its exit status, or -1 when it could not be started.
     int (*RunCommand)(void *window, const char *commandLine);
@@ -53,7 +55,7 @@ struct Host {
 
 // A table whose every slot does nothing: no status, repaint, progress,
 // cursor, log line or report; the volume prompt answers Cancel (nobody can
-// insert a disk) and a command cannot be started (-1). Front ends fill
+// insert a disk), a question No, and a command cannot be started (-1). Front ends fill
 // the slots they act on over it.
 Host DefaultHost(void);
 

@@ -561,34 +561,41 @@ int MakeUninstallRequest(UninstallRequest *request)
            CopyText(request->ReleaseCopyPath, sizeof request->ReleaseCopyPath, ReleaseLogPath);
 }
 
-UninstallOutcome RunUninstall(const Host *host, const UninstallRequest *request)
-{
-    Profile log;
-    char baseDir[KVET_PATH_SIZE] = "";
-    char *data;
-    size_t size;
-    UninstallOutcome outcome;
-    memset(&outcome, 0, sizeof outcome);
+// The record as an action on it reads it: its bytes, parsed, and the
+// destination it names ("" for a missing record).
+struct OpenedRecord {
+    Profile Log;
+    char *Data;
+    size_t Size;
+    char BaseDir[KVET_PATH_SIZE];
+};
 
-    LoadRecord(request->RecordPath, &log, &data, &size);
+// Reads the record, refuses a damaged one and a protected destination,
+// and takes the run's locks. Returns them, or NULL with the outcome that
+// says why nothing is done.
+static void *OpenRecord(const UninstallRequest *request, OpenedRecord *record,
+                        UninstallOutcome *outcome)
+{
+    memset(outcome, 0, sizeof *outcome);
+    record->BaseDir[0] = '\0';
+    LoadRecord(request->RecordPath, &record->Log, &record->Data, &record->Size);
     // A damaged record is kept as it is, for someone to look at: acting
     // on part of it would report a success that is not one.
-    RecordDamage damage = data ? RecordDamageOf(data, size, &log) : RECORD_WHOLE;
+    RecordDamage damage =
+        record->Data ? RecordDamageOf(record->Data, record->Size, &record->Log) : RECORD_WHOLE;
     if (damage != RECORD_WHOLE) {
-        outcome.Result = UNINSTALL_DAMAGED;
-        DamagedRecordText(damage, "removed", outcome.Text, sizeof outcome.Text);
-        ProfileFree(&log);
-        free(data);
-        return outcome;
+        outcome->Result = UNINSTALL_DAMAGED;
+        DamagedRecordText(damage, "removed", outcome->Text, sizeof outcome->Text);
+        return NULL;
     }
     const RecordPartInfo *basePart = &RecordParts[RECORD_BASE_DIR];
-    const ProfileKey *base = ProfileFindKey(&log, basePart->Section, basePart->Key);
+    const ProfileKey *base = ProfileFindKey(&record->Log, basePart->Section, basePart->Key);
     if (base) {
         size_t length;
         const char *value = ProfileWholeValue(base, &length);
-        if (length < sizeof baseDir) {
-            memcpy(baseDir, value, length);
-            baseDir[length] = '\0';
+        if (length < sizeof record->BaseDir) {
+            memcpy(record->BaseDir, value, length);
+            record->BaseDir[length] = '\0';
         }
     }
     // A BaseDir that is a root or a folder of the system's or the user's
@@ -596,24 +603,84 @@ UninstallOutcome RunUninstall(const Host *host, const UninstallRequest *request)
     char why[128];
     int held = 0;
     void *locks = NULL;
-    if (baseDir[0] && FolderIsProtected(baseDir, why, sizeof why)) {
-        outcome.Result = UNINSTALL_REFUSED;
-        FormatText(outcome.Text, sizeof outcome.Text,
-                   "Nothing was uninstalled: the log's folder %s is %s", baseDir, why);
-    } else if (!(locks = LockRun(baseDir, &held))) {
-        outcome.Result = UNINSTALL_BUSY;
-        CopyText(outcome.Text, sizeof outcome.Text,
+    if (record->BaseDir[0] && FolderIsProtected(record->BaseDir, why, sizeof why)) {
+        outcome->Result = UNINSTALL_REFUSED;
+        FormatText(outcome->Text, sizeof outcome->Text,
+                   "Nothing was uninstalled: the log's folder %s is %s", record->BaseDir, why);
+    } else if (!(locks = LockRun(record->BaseDir, &held))) {
+        outcome->Result = UNINSTALL_BUSY;
+        CopyText(outcome->Text, sizeof outcome->Text,
                  held ? ANOTHER_RUN_MESSAGE
                       : "Nothing was uninstalled: the installer's store cannot be used");
-    } else {
-        host->SetWaitCursor(host->Window, 1);
-        outcome = RunLocked(request, &log, baseDir, data, size);
-        host->SetWaitCursor(host->Window, 0);
-        UnlockRun(locks);
-        if (outcome.Result == UNINSTALL_DONE)
-            UnlistInstallation(StoreFolder);
     }
-    ProfileFree(&log);
-    free(data);
+    return locks;
+}
+
+static void CloseRecord(OpenedRecord *record)
+{
+    ProfileFree(&record->Log);
+    free(record->Data);
+}
+
+// Whether the record's destination is not there at all. A missing record
+// names none and has nothing to remove; a destination that cannot be
+// looked at (a drive not ready) is not known to be gone.
+static int DestinationGone(const OpenedRecord *record)
+{
+    PlaceMark mark;
+    return record->BaseDir[0] && PlatformExamine(record->BaseDir, &mark) == PLACE_MISSING;
+}
+
+UninstallOutcome RunUninstall(const Host *host, const UninstallRequest *request)
+{
+    OpenedRecord record;
+    UninstallOutcome outcome;
+    void *locks = OpenRecord(request, &record, &outcome);
+    if (locks && DestinationGone(&record)) {
+        // Removing nothing from a folder that is not there is no success:
+        // the person decides whether the installation is forgotten.
+        outcome.Result = UNINSTALL_GONE;
+        FormatText(outcome.Text, sizeof outcome.Text,
+                   "The installation's folder %s is gone: nothing was removed", record.BaseDir);
+    } else if (locks) {
+        host->SetWaitCursor(host->Window, 1);
+        outcome = RunLocked(request, &record.Log, record.BaseDir, record.Data, record.Size);
+        host->SetWaitCursor(host->Window, 0);
+    }
+    UnlockRun(locks);
+    if (locks && outcome.Result == UNINSTALL_DONE)
+        UnlistInstallation(StoreFolder);
+    CloseRecord(&record);
+    return outcome;
+}
+
+UninstallOutcome ForgetInstallation(const UninstallRequest *request)
+{
+    OpenedRecord record;
+    UninstallOutcome outcome;
+    void *locks = OpenRecord(request, &record, &outcome);
+    // Looked at again under the locks: the folder may be back since the
+    // question was asked.
+    if (locks && !DestinationGone(&record) && record.BaseDir[0]) {
+        outcome.Result = UNINSTALL_REFUSED;
+        FormatText(outcome.Text, sizeof outcome.Text,
+                   "Nothing was forgotten: the installation's folder %s is there again",
+                   record.BaseDir);
+    } else if (locks) {
+        // A missing record leaves nothing to forget but the entry.
+        PlatformDeleteFile(request->RecordPath);
+        if (record.Data)
+            DeleteReleaseCopy(request->ReleaseCopyPath, record.Data,
+                              CopyLength(record.Data, record.Size));
+        outcome.Result = UNINSTALL_DONE;
+        FormatText(outcome.Text, sizeof outcome.Text,
+                   "The installation%s%s is forgotten: its record and its entry in the list of "
+                   "programs are removed",
+                   record.BaseDir[0] ? " in " : "", record.BaseDir);
+    }
+    UnlockRun(locks);
+    if (locks && outcome.Result == UNINSTALL_DONE)
+        UnlistInstallation(StoreFolder);
+    CloseRecord(&record);
     return outcome;
 }

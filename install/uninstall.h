@@ -20,10 +20,18 @@ int MakeUninstallRequest(UninstallRequest *request);
 enum UninstallResult {
     UNINSTALL_DONE,        // everything recorded is gone, and the log with it
     UNINSTALL_LEFT_BEHIND, // items could not be removed: the log keeps them
-    UNINSTALL_REFUSED,     // the record's folder is protected: nothing done
+    UNINSTALL_REFUSED,     // the record's folder is protected, or (forgetting) there again:
+                           // nothing done
     UNINSTALL_BUSY,        // another run holds the release or its folder: nothing done
     UNINSTALL_DAMAGED,     // the record is damaged: nothing done, the record and entry kept
+    UNINSTALL_GONE,        // the destination is not there: nothing done, the record and entry
+                           // kept until ForgetInstallation
 };
+
+// What the front ends ask after an outcome UNINSTALL_GONE, before they
+// call ForgetInstallation.
+#define FORGET_QUESTION \
+    "Forget this installation? Its record and its entry in the list of programs are removed."
 
 struct UninstallOutcome {
     UninstallResult Result;
@@ -50,7 +58,17 @@ struct UninstallOutcome {
 // protected folder is not acted on at all, nor is a damaged one
 // (common/formats.h: a check that fails, an unchecked record not whole in
 // form, no destination or a relative one, a Damage part), which stays as
-// it is, with the installation's entry in the programs list.
+// it is, with the installation's entry in the programs list. A destination
+// that is not there at all (the person moved or deleted it) is not acted
+// on either: the outcome says so (UNINSTALL_GONE), and the record and the
+// entry stay until the front end, asked or told to, forgets them.
 UninstallOutcome RunUninstall(const Host *host, const UninstallRequest *request);
+
+// Forgets the installation whose destination is gone: under the same
+// locks and checks as RunUninstall, the record goes, with the release's
+// copy of it when that is unchanged, and the entry in the programs list.
+// Nothing else is touched. A destination that is there again is not
+// forgotten (UNINSTALL_REFUSED): Uninstall can act on it.
+UninstallOutcome ForgetInstallation(const UninstallRequest *request);
 
 #endif

@@ -73,6 +73,8 @@ int UninstallExitStatus(UninstallResult result)
     case UNINSTALL_REFUSED: return EXIT_FAILED;
     case UNINSTALL_BUSY: return EXIT_BUSY;
     case UNINSTALL_DAMAGED: return EXIT_DAMAGED;
+    // Left unforgotten: nothing was done.
+    case UNINSTALL_GONE: return EXIT_FAILED;
     }
     return EXIT_FAILED;
 }

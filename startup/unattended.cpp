@@ -139,7 +139,47 @@ static int InstallUnattended(const Host *host, const CommandLine *options, Relea
     return InstallStatus(host, outcome);
 }
 
-static int UninstallUnattended(const Host *host, ReleaseStart start)
+// An installation whose destination is gone: the log says so; with /U it
+// is forgotten, otherwise a box says it and the person is asked. Returns 0
+// when the answer keeps the record and the entry (outcome unchanged).
+static int ForgetGone(const Host *host, const CommandLine *options, const UninstallRequest *request,
+                      UninstallOutcome *outcome)
+{
+    HostLog(host, "%s", outcome->Text);
+    if (!options->Uninstall) {
+        host->ShowReport(host->Window, outcome->Text, CAPTION_NOTIFY, 1);
+        if (!host->AskYesNo(host->Window, FORGET_QUESTION, CAPTION_NOTIFY)) {
+            HostLog(host,
+                    "The installation's record and its entry in the list of programs are kept");
+            return 0;
+        }
+    }
+    *outcome = ForgetInstallation(request);
+    return 1;
+}
+
+// Where the store holds no record to act on: a run of the release that
+// is going and has none yet (busy, not "not installed"), a dead run's
+// journal that could not be made the record (its disk is full: everything
+// it names is still there, and stays removable), or nothing at all.
+static int WithoutRecord(char *text, size_t textSize)
+{
+    if (RunBusy("")) {
+        CopyText(text, textSize, ANOTHER_RUN_MESSAGE);
+        return EXIT_BUSY;
+    }
+    if (StoreHoldsInstallation()) {
+        FormatText(text, textSize,
+                   "An interrupted installation's journal could not be made its record: "
+                   "nothing was removed; make room on the drive of %s and run /U again",
+                   StoreFolder);
+        return EXIT_LEFT_BEHIND;
+    }
+    CopyText(text, textSize, NO_LOG_MESSAGE);
+    return EXIT_NO_LOG;
+}
+
+static int UninstallUnattended(const Host *host, const CommandLine *options, ReleaseStart start)
 {
     if (!start(host))
         return EXIT_CRITICAL;
@@ -147,16 +187,17 @@ static int UninstallUnattended(const Host *host, ReleaseStart start)
     // the next /U and their entries.
     char latest[INSTALLATION_NAME_SIZE];
     if (!LatestInstallation(latest, sizeof latest) || !UseInstallation(latest)) {
-        // A run of the release that is going has no record yet: not "not
-        // installed", but busy.
-        int busy = RunBusy("");
-        HostLog(host, "%s", busy ? ANOTHER_RUN_MESSAGE : NO_LOG_MESSAGE);
-        return busy ? EXIT_BUSY : EXIT_NO_LOG;
+        char text[KVET_STATUS_SIZE];
+        int status = WithoutRecord(text, sizeof text);
+        HostLog(host, "%s", text);
+        return status;
     }
     HostLog(host, "Installation record: %s", LogPath);
     UninstallRequest request;
     MakeUninstallRequest(&request);
     UninstallOutcome outcome = RunUninstall(host, &request);
+    if (outcome.Result == UNINSTALL_GONE)
+        ForgetGone(host, options, &request, &outcome);
     HostLog(host, "%s", outcome.Text);
     return UninstallExitStatus(outcome.Result);
 }
@@ -167,7 +208,7 @@ int RunUnattended(const Host *host, const CommandLine *options, const char *comm
     int status;
     if (options->Uninstall) {
         HostLog(host, "Start: uninstall (kvet.exe %s)", commandLine);
-        status = UninstallUnattended(host, start);
+        status = UninstallUnattended(host, options, start);
         HostLog(host, "End (exit status %d): uninstall %s", status, ExitStatusOutcome(status));
         return status;
     }
@@ -200,7 +241,8 @@ static void DescribeRecord(char *name, size_t nameSize, char *destination, size_
 
 // Asks (without /U), removes, and puts
 // what the end says in text. Returns the status; *cancelled tells that
-// the question was answered Cancel, and nothing is to be reported.
+// the question was answered Cancel, or that of forgetting an installation
+// whose destination is gone No, and nothing more is to be reported.
 static int RemoveRecorded(const Host *host, const CommandLine *options, const char *identity,
                           char *text, size_t textSize, int *cancelled)
 {
@@ -210,9 +252,7 @@ static int RemoveRecorded(const Host *host, const CommandLine *options, const ch
         // A dead run that wrote nothing: nothing is left to remove.
         if (!StoreHoldsInstallation())
             UnlistInstallation(StoreFolder);
-        int busy = StoreHoldsInstallation();
-        CopyText(text, textSize, busy ? ANOTHER_RUN_MESSAGE : NO_LOG_MESSAGE);
-        return busy ? EXIT_BUSY : EXIT_NO_LOG;
+        return WithoutRecord(text, textSize);
     }
     RelistInstallation(StoreFolder);
     // A damaged record is reported as it is, with no question before it:
@@ -235,6 +275,11 @@ static int RemoveRecorded(const Host *host, const CommandLine *options, const ch
     UninstallRequest request;
     MakeUninstallRequest(&request);
     UninstallOutcome outcome = RunUninstall(host, &request);
+    // Kept at No, as at Cancel: nothing more to report.
+    if (outcome.Result == UNINSTALL_GONE && !ForgetGone(host, options, &request, &outcome)) {
+        *cancelled = 1;
+        return UninstallExitStatus(outcome.Result);
+    }
     CopyText(text, textSize, outcome.Text);
     return UninstallExitStatus(outcome.Result);
 }

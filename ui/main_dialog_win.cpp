@@ -180,7 +180,8 @@ static BOOL InitMainWindow(HWND window, const MainWindowStart *start)
 
 // Every uninstallation, whatever its outcome, ends here: the status, a box
 // when something was left or refused, the bar back at 0, and Uninstall
-// offered while a log remains.
+// offered while a log remains. A destination that is gone is said in the
+// status and a box, and the installation forgotten only at Yes.
 static void UninstallCommand(HWND window)
 {
     UninstallRequest request;
@@ -191,6 +192,13 @@ static void UninstallCommand(HWND window)
     MakeUninstallRequest(&request);
     Host host = WindowHost(window);
     UninstallOutcome outcome = RunUninstall(&host, &request);
+    if (outcome.Result == UNINSTALL_GONE) {
+        ShowWindowStatus(window, outcome.Text);
+        MessageBoxA(window, outcome.Text, CAPTION_NOTIFY, MB_OK);
+        if (MessageBoxA(window, FORGET_QUESTION, CAPTION_NOTIFY,
+                        MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) == IDYES)
+            outcome = ForgetInstallation(&request);
+    }
     UseReleaseInstallation();
     if (outcome.Result == UNINSTALL_BUSY) {
         WaitForOtherRun(window, "");

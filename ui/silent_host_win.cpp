@@ -72,6 +72,13 @@ static int SilentAskOkCancel(void *, const char *text, const char *caption)
     return 0;
 }
 
+static int SilentAskYesNo(void *, const char *text, const char *caption)
+{
+    Host host = SilentHost();
+    HostLog(&host, "%s: %s: nobody can answer, so No", caption, text);
+    return 0;
+}
+
 static int SilentRunCommand(void *, const char *commandLine)
 {
     Host host = SilentHost();
@@ -90,6 +97,7 @@ Host SilentHost(void)
     Host host = DefaultHost();
     host.ShowStatus = SilentShowStatus;
     host.AskOkCancel = SilentAskOkCancel;
+    host.AskYesNo = SilentAskYesNo;
     host.RunCommand = SilentRunCommand;
     host.Log = SilentLogLine;
     return host;
@@ -98,6 +106,12 @@ Host SilentHost(void)
 static int KeptCopyAskOkCancel(void *, const char *text, const char *caption)
 {
     return MessageBoxA(NULL, text, caption, MB_OKCANCEL | MB_ICONQUESTION) == IDOK;
+}
+
+// No is the default: forgetting cannot be taken back.
+static int KeptCopyAskYesNo(void *, const char *text, const char *caption)
+{
+    return MessageBoxA(NULL, text, caption, MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) == IDYES;
 }
 
 static void KeptCopyShowReport(void *, const char *text, const char *caption, int warning)
@@ -109,6 +123,7 @@ Host KeptCopyHost(void)
 {
     Host host = SilentHost();
     host.AskOkCancel = KeptCopyAskOkCancel;
+    host.AskYesNo = KeptCopyAskYesNo;
     host.ShowReport = KeptCopyShowReport;
     return host;
 }

@@ -45,6 +45,7 @@ Host RecorderHost()
     host.SetProgress = RecordSet;
     host.SetWaitCursor = RecordCursor;
     host.AskOkCancel = RecordPrompt;
+    host.AskYesNo = RecordPrompt;
     host.RunCommand = RecordCommand;
     host.Log = RecordLog;
     host.ShowReport = RecordReport;

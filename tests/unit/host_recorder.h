@@ -24,7 +24,8 @@ struct RecordedReport {
 
 struct HostRecorder {
     std::vector<std::string> Statuses;   // every text shown in the status field
-    std::vector<RecordedBox> Boxes;      // every volume prompt or question, in order
+    std::vector<RecordedBox> Boxes;      // every volume prompt or question (OK/Cancel or
+                                         // Yes/No), in order
     std::vector<RecordedReport> Reports; // every box reporting an end
     std::vector<std::string> LogLines;   // every line of the run's log
     std::vector<long> ProgressSteps;     // positions passed per file
@@ -33,7 +34,7 @@ struct HostRecorder {
     int CommandStatus = 0;               // their exit status
     int WaitCursor = 0;
     bool DeleteArchives = false;         // the run's option, as the box would be ticked
-    // The answer to the prompt, read after OnBox has run.
+    // The answer to the prompt (Cancel, or No), read after OnBox has run.
     bool Cancel = false;
     // Called at each prompt before it "closes", and at each status.
     std::function<void(const RecordedBox &)> OnBox;

@@ -44,6 +44,7 @@ enum Before {
     START_FAILS = 16,     // start-up cannot use unrar.dll
     STRANGE_JOURNAL = 32, // a journal no run writes, and no record
     PROTECTED = 64,       // the destination is a folder of the user's
+    RECORD_BLOCKED = 128, // no record can be written (as on a full disk)
 };
 
 struct Case {
@@ -130,6 +131,8 @@ TEST_P(Unattended, DecidesTheExitStatusAndLogsIt)
     }
     if (c.Before & STRANGE_JOURNAL)
         WriteFile(std::string(StoreFolder) + "/" + STORE_JOURNAL_NAME, "not a journal line\n");
+    if (c.Before & RECORD_BLOCKED)
+        MakeDirs(std::string(LogPath) + ".new");
     void *other = NULL;
     if (c.Before & OTHER_RUN) {
         int held;
@@ -334,6 +337,19 @@ const Case Cases[] = {
     {"UninstallRefusesADamagedRecord", false, "/U", STRANGE_JOURNAL, true, EXIT_DAMAGED,
      "The record of this installation is damaged: nothing was removed (*",
      "End (exit status 10): uninstall refused: the record is damaged", NotAsked, NotReported,
+     0},
+    // A dead run's journal that cannot be made the record is no "nothing
+    // to uninstall": what it names stays for another /U.
+    {"UninstallKeepsAJournalThatCannotBeRecorded", false, "/U", STRANGE_JOURNAL | RECORD_BLOCKED,
+     true, EXIT_LEFT_BEHIND,
+     "An interrupted installation's journal could not be made its record: nothing was removed*",
+     "End (exit status 4): uninstall items left behind", NotAsked, NotReported, 0},
+    {"KeptCopyKeepsAJournalThatCannotBeRecorded", true, "/U", STRANGE_JOURNAL | RECORD_BLOCKED,
+     true, EXIT_LEFT_BEHIND,
+     "An interrupted installation's journal could not be made its record: nothing was removed*",
+     "End (exit status 4): uninstall items left behind", NotAsked,
+     "An interrupted installation's journal could not be made its record: nothing was removed; "
+     "make room on the drive of {store} and run /U again",
      0},
     {"FindsNoLogToUninstall", false, "/U", NOTHING, true, EXIT_NO_LOG,
      "No installation log: nothing to uninstall",

@@ -8,7 +8,8 @@
 //   scenarios: install, reinstall-question, bad-archive, no-space, enter,
 //   critical, title-bar, viewer, music, log-trust, cancel-volume,
 //   delete-volumes, ended-early, install-remove, destination-refusals,
-//   full-bar, interrupted, busy (see the Scenario* functions below).
+//   full-bar, interrupted, busy, gone-destination (see the Scenario*
+//   functions below).
 //   --name TEXT      release name the window must show
 //   --archive FILE   first archive volume, relative to RELEASE_DIR
 //   --need N         "FreeDiskSpace" of kvet.ini
@@ -64,6 +65,7 @@
 #include "install/install_log.h"
 #include "install/journal.h"
 #include "install/store.h"
+#include "install/uninstall.h"
 #include "resources/resource.h"
 #include "tests/wine/checks_win.h"
 #include "tests/wine/harness_win.h"
@@ -1208,6 +1210,57 @@ static void CheckNoBox(const Session &s, const char *what)
           box ? "a box is open:" : "no sign the command was handled;", caption);
 }
 
+// An installation into --dest, which the script deletes at the pause
+// "installed-to-lose". Uninstall says in the status and a box that the
+// folder is gone, then asks whether to forget the installation: No keeps
+// it offered (a pause "kept" for the script's checks of the record and the
+// entry), Yes forgets it and Uninstall disables itself.
+static void ScenarioGoneDestination(const Options &o)
+{
+    Session s;
+    PromptProbe none = {false, false, false};
+    char gone[512], forgotten[512];
+    if (!Format(gone, sizeof gone, "The installation's folder %s is gone: nothing was removed",
+                o.Dest) ||
+        !Format(forgotten, sizeof forgotten,
+                "The installation in %s is forgotten: its record and its entry in the list of "
+                "programs are removed",
+                o.Dest) ||
+        !StartAndWait(o, &s) || !EnterDestination(s, o) || !PressInstall(s) ||
+        !FollowInstall(s, o, NO_QUESTION, none, "Successfully installed!")) {
+        CloseInstaller(&s);
+        return;
+    }
+    Pause(o, "installed-to-lose");
+    static const int answers[] = {IDNO, IDYES};
+    for (int answer : answers) {
+        const char *said = answer == IDNO ? "No" : "Yes";
+        char what[128];
+        Box box;
+        PressButton(GetDlgItem(s.Main, IDC_UNINSTALL));
+        if (!ExpectBox(s, WINDOW_TIMEOUT_MS, "Uninstall says in a box that the folder is gone",
+                       "KVET Notify", gone, &box) ||
+            !CheckControlText(s, IDC_STATUS, "the status says the same", gone) ||
+            !AnswerBox(box, IDOK) ||
+            !ExpectBox(s, WINDOW_TIMEOUT_MS, "then it asks whether to forget the installation",
+                       "KVET Notify", FORGET_QUESTION, &box) ||
+            !AnswerBox(box, answer))
+            break;
+        Format(what, sizeof what, "%s ends the command without another box", said);
+        CheckNoBox(s, what);
+        if (answer == IDNO) {
+            CheckControlText(s, IDC_STATUS, "after No the status still says the folder is gone",
+                             gone);
+            CheckEnabled(s, IDC_UNINSTALL, true, "after No Uninstall stays offered");
+            Pause(o, "kept");
+        } else {
+            CheckControlText(s, IDC_STATUS, "after Yes the status says it is forgotten", forgotten);
+            CheckEnabled(s, IDC_UNINSTALL, false, "after Yes Uninstall disables itself");
+        }
+    }
+    CloseInstaller(&s);
+}
+
 // "C:\" typed: the field makes it "C:", which is the drive's root, and
 // INSTALL refuses it in the status. Then the empty field: INSTALL follows
 // the field's changes, and Enter, or the command sent past the disabled
@@ -1415,6 +1468,7 @@ int main(int argc, char **argv)
         {"full-bar", ScenarioFullBar, true},
         {"interrupted", ScenarioInterrupted, true},
         {"busy", ScenarioBusy, false},
+        {"gone-destination", ScenarioGoneDestination, true},
     };
     bool known = false;
     for (const auto &scenario : scenarios) {
