@@ -170,6 +170,7 @@ TEST(StoreIdentityOf, OnlyARelease_sFolderOfTheStoreIsOne)
     std::string installs = std::string(getenv("LOCALAPPDATA")) + "/KVET/installs/";
     std::string id(64, 'a');
     std::string upper = "ABCDEF" + std::string(58, '0');
+    std::string earlier = id + "-12";
     struct Case {
         std::string Folder;
         const char *Identity; // NULL: not a store folder
@@ -181,12 +182,19 @@ TEST(StoreIdentityOf, OnlyARelease_sFolderOfTheStoreIsOne)
         {installs + id + "0", NULL},
         {installs + "g" + id.substr(1), NULL},
         {installs + id + "/deeper", NULL},
+        // An earlier installation set aside, numbered from 1 without
+        // leading zeros.
+        {installs + earlier, earlier.c_str()},
+        {installs + id + "-0", NULL},
+        {installs + id + "-012", NULL},
+        {installs + id + "-1234567890", NULL},
+        {installs + id + "-", NULL},
         {installs, NULL},
         {std::string(getenv("LOCALAPPDATA")) + "/KVET/releases/" + id, NULL},
         {"/elsewhere/KVET/installs/" + id, NULL},
     };
     for (const Case &c : cases) {
-        char identity[65] = "";
+        char identity[INSTALLATION_NAME_SIZE] = "";
         int found = StoreIdentityOf(c.Folder.c_str(), identity);
         EXPECT_EQ(found, c.Identity != NULL) << c.Folder;
         if (c.Identity && found) {
