@@ -138,8 +138,16 @@ void PlatformFreeLibrary(void *library);
 // success.
 int PlatformRandomBytes(void *buffer, size_t size);
 
+// The characters the store's longest path adds to the local application-
+// data folder: "\KVET\installs\", an earlier installation's folder (64 hex
+// digits, a hyphen and 9 digits), then "\Install.journal.damaged-99".
+#define KVET_STORE_PATH_ROOM 116
+
 // The user's local application-data folder (per user, this machine).
-// Returns 1 on success.
+// On Windows a form of it that leaves KVET_STORE_PATH_ROOM characters
+// within KVET_PATH_SIZE and names it exactly in the ANSI code page: the
+// path as it is, else its short form. Returns 1 on success, 0 when there
+// is no such form.
 int PlatformLocalDataFolder(char *buffer, size_t size);
 
 // Creates every missing folder above the file at path (the file itself is
@@ -159,6 +167,14 @@ int PlatformPathDigest(const char *path, unsigned char digest[SHA256_SIZE]);
 
 // SHA-256 of data (the platform's own cryptography on Windows).
 int PlatformSha256(const void *data, size_t size, unsigned char digest[SHA256_SIZE]);
+
+#if defined(_WIN32)
+// Implemented in system_win.cpp: the program's own file.
+
+// The running program's own path, in an ANSI form that names it exactly
+// (as PlatformLocalDataFolder's). Returns 1 on success.
+int PlatformOwnProgramPath(char *buffer, size_t size);
+#endif
 
 // Implemented in user_keys_win.cpp, user_keys_posix.cpp: the current
 // user's registry keys and the program's copy of itself.

@@ -1,19 +1,60 @@
 // Win32 side of the platform's folders, full paths and hashing.
 #include "platform/platform.h"
+#include "platform/codepage.h"
 #include "platform/shared.h"
 
 #include <windows.h>
 #include <bcrypt.h>
 #include <shlobj.h>
 #include <string.h>
+#include <wchar.h>
+
+// Wide characters of a path the system hands over: a module's path may
+// pass MAX_PATH.
+#define WIDE_PATH_SIZE 1024
+
+// The ANSI text of a wide path when it converts to the ANSI code page and
+// back unchanged (no best-fit or default character stands in for one it
+// lacks) and leaves room bytes free within KVET_PATH_SIZE. Returns 1 on
+// success.
+static int ExactAnsi(const WCHAR *wide, size_t room, char *buffer, size_t size)
+{
+    char ansi[KVET_PATH_SIZE];
+    wchar_t back[KVET_PATH_SIZE];
+    return PlatformWideToAnsi(wide, ansi, sizeof ansi) && strlen(ansi) + room < sizeof ansi &&
+           PlatformAnsiToWide(ansi, back, KVET_PATH_SIZE) && wcscmp(back, wide) == 0 &&
+           CopyWhole(buffer, size, ansi);
+}
+
+// The ANSI form of an existing file's or folder's wide path that names it
+// exactly: the path itself, else its short form, whose 8.3 names are
+// made to fit the code page. Returns 1 on success, 0 when neither fits
+// with room bytes to spare or converts without loss.
+static int RoundTripPath(const WCHAR *wide, size_t room, char *buffer, size_t size)
+{
+    if (ExactAnsi(wide, room, buffer, size))
+        return 1;
+    WCHAR shortForm[WIDE_PATH_SIZE];
+    DWORD length = GetShortPathNameW(wide, shortForm, WIDE_PATH_SIZE);
+    return length > 0 && length < WIDE_PATH_SIZE && ExactAnsi(shortForm, room, buffer, size);
+}
 
 int PlatformLocalDataFolder(char *buffer, size_t size)
 {
-    char folder[MAX_PATH];
-    if (FAILED(SHGetFolderPathA(NULL, CSIDL_LOCAL_APPDATA | CSIDL_FLAG_CREATE, NULL,
+    // The wide call: the ANSI one cannot return a folder whose name the
+    // code page lacks.
+    WCHAR folder[MAX_PATH];
+    if (FAILED(SHGetFolderPathW(NULL, CSIDL_LOCAL_APPDATA | CSIDL_FLAG_CREATE, NULL,
                                 SHGFP_TYPE_CURRENT, folder)))
         return 0;
-    return CopyWhole(buffer, size, folder);
+    return RoundTripPath(folder, KVET_STORE_PATH_ROOM, buffer, size);
+}
+
+int PlatformOwnProgramPath(char *buffer, size_t size)
+{
+    WCHAR module[WIDE_PATH_SIZE];
+    DWORD length = GetModuleFileNameW(NULL, module, WIDE_PATH_SIZE);
+    return length > 0 && length < WIDE_PATH_SIZE && RoundTripPath(module, 0, buffer, size);
 }
 
 int PlatformIsFolder(const char *path)

@@ -75,9 +75,8 @@ static int SameBytes(const char *a, const char *b)
 
 int PlatformCopyOwnProgram(const char *path)
 {
-    char module[MAX_PATH];
-    DWORD length = GetModuleFileNameA(NULL, module, sizeof module);
-    if (length == 0 || length >= sizeof module)
+    char module[KVET_PATH_SIZE];
+    if (!PlatformOwnProgramPath(module, sizeof module))
         return 0;
     if (lstrcmpiA(module, path) == 0 || SameBytes(module, path))
         return 1;

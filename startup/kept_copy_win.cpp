@@ -11,6 +11,7 @@
 #include "common/text.h"
 #include "install/programs_list.h"
 #include "install/store.h"
+#include "platform/codepage.h"
 #include "platform/platform.h"
 #include "startup/program_win.h"
 #include "startup/startup.h"
@@ -27,8 +28,16 @@ static int DataFile(const char *name, char *path, size_t size)
 int KeptInStore(char *identity)
 {
     char folder[KVET_PATH_SIZE];
-    return ProgramFolder(folder, sizeof folder) && StoreIdentityOf(folder, identity) &&
-           UseInstallation(identity) && StoreHoldsInstallation();
+    if (!ProgramFolder(folder, sizeof folder))
+        return 0;
+    // Compared without its closing backslash (a drive's root keeps it): an
+    // installation's folder of the store is the deepest place compared, and
+    // its long form may just fit.
+    char *closing = TrailingSeparator(folder, '\\', PlatformIsLeadByte);
+    if (closing && closing > folder && closing[-1] != ':')
+        *closing = '\0';
+    return StoreIdentityOf(folder, identity) && UseInstallation(identity) &&
+           StoreHoldsInstallation();
 }
 
 int RunKeptCopy(const CommandLine *options, const char *identity)
@@ -101,10 +110,10 @@ static int TakeRemoval(const char *value, char *identity, HANDLE *pipe, HANDLE *
         return 0;
     *pipe = (HANDLE)(ULONG_PTR)pipeValue;
     *keptCopy = (HANDLE)(ULONG_PTR)processValue;
-    char folder[KVET_PATH_SIZE], check[INSTALLATION_NAME_SIZE];
+    char check[INSTALLATION_NAME_SIZE];
     // Only a release's folder of the store is ever acted on.
-    return UseInstallation(identity) && FormatText(folder, sizeof folder, "%s\\", StoreFolder) &&
-           StoreIdentityOf(folder, check) && strcmp(check, identity) == 0;
+    return UseInstallation(identity) && StoreIdentityOf(StoreFolder, check) &&
+           strcmp(check, identity) == 0;
 }
 
 int RunRemover(const CommandLine *options)

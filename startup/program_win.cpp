@@ -13,11 +13,19 @@
 #include "startup/startup.h"
 #include "startup/unrar_binding.h"
 
+// The store's longest path below the local data folder, a kept damaged
+// journal ("-2" up to "-99") of an earlier installation, fits the room
+// PlatformLocalDataFolder leaves for it.
+constexpr size_t LONGEST_STORE_PATH = sizeof("\\" PROGRAM_DATA_FOLDER "\\" STORE_FOLDER "\\") - 1 +
+                                      (INSTALLATION_NAME_SIZE - 1) +
+                                      sizeof("\\" STORE_DAMAGED_JOURNAL_NAME "-99") - 1;
+static_assert(LONGEST_STORE_PATH <= KVET_STORE_PATH_ROOM,
+              "KVET_STORE_PATH_ROOM is short of the store's longest path");
+
 int ProgramFolder(char *folder, size_t size)
 {
     char module[KVET_PATH_SIZE];
-    DWORD length = GetModuleFileNameA(NULL, module, sizeof module);
-    if (length == 0 || length >= sizeof module)
+    if (!PlatformOwnProgramPath(module, sizeof module))
         return 0;
     char *slash = strrchr(module, '\\');
     if (slash)
