@@ -310,15 +310,33 @@ struct RunLocks {
 
 static int DestinationLockPath(const char *destination, char *path, size_t size)
 {
-    char data[KVET_PATH_SIZE], hex[DIGEST_HEX_SIZE];
-    unsigned char digest[DIGEST_SIZE];
+    char data[KVET_PATH_SIZE], hex[DIGEST_HEX_SIZE], other[KVET_PATH_SIZE];
+    unsigned char digests[PLACE_LEVELS][DIGEST_SIZE];
     PlaceKey key;
+    PlaceMark mark;
     // Every spelling of the folder that names the same place takes the
-    // same lock.
+    // same lock. A run that began before the destination's folders were
+    // made holds the lock the place had then: when one of those is held,
+    // it is the one to take.
+    size_t count;
     if (!StoreDataFolder(data, sizeof data) || !MakePlaceKey(destination, &key) ||
-        !PlaceDigest(&key, digest))
+        !(count = PlaceDigestsOfMissing(&key, digests, PLACE_LEVELS)))
         return 0;
-    FormatHex(digest, sizeof digest, hex);
+    size_t chosen = 0;
+    for (size_t i = 1; i < count && chosen == 0; i++) {
+        int held;
+        FormatHex(digests[i], DIGEST_SIZE, hex);
+        if (!FormatText(other, sizeof other, "%s%c%s%c%s", data, PATH_SEPARATOR,
+                        STORE_LOCKS_FOLDER, PATH_SEPARATOR, hex) ||
+            PlatformExamine(other, &mark) != PLACE_FILE)
+            continue;
+        void *lock = PlatformTryLock(other, &held);
+        if (lock)
+            PlatformReleaseLock(lock);
+        else if (held)
+            chosen = i;
+    }
+    FormatHex(digests[chosen], DIGEST_SIZE, hex);
     return FormatText(path, size, "%s%c%s%c%s", data, PATH_SEPARATOR, STORE_LOCKS_FOLDER,
                       PATH_SEPARATOR, hex);
 }

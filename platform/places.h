@@ -44,4 +44,17 @@ void PlatformHideFolder(const char *path);
 int PlatformListFolder(const char *folder, int (*each)(const char *name, void *context),
                        void *context);
 
+// What the file system knows a folder or file by, whatever the spelling
+// that reached it: its volume and its number there (the volume serial and
+// file index on Windows; the device and inode natively). Links are
+// followed: a link to a folder is that folder.
+struct PlaceIdentity {
+    unsigned long long Volume;
+    unsigned long long High, Low;
+};
+
+// The identity of what path names. Returns 0 when nothing is there or it
+// cannot be opened.
+int PlatformPlaceIdentity(const char *path, PlaceIdentity *identity);
+
 #endif

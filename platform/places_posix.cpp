@@ -72,3 +72,15 @@ int PlatformListFolder(const char *folder, int (*each)(const char *name, void *c
     closedir(listing);
     return 1;
 }
+
+int PlatformPlaceIdentity(const char *path, PlaceIdentity *identity)
+{
+    struct stat info;
+    // stat, not lstat: a link to a folder is that folder here.
+    if (stat(path, &info) != 0)
+        return 0;
+    identity->Volume = (unsigned long long)info.st_dev;
+    identity->High = 0;
+    identity->Low = (unsigned long long)info.st_ino;
+    return 1;
+}

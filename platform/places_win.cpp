@@ -96,3 +96,44 @@ int PlatformListFolder(const char *folder, int (*each)(const char *name, void *c
     FindClose(search);
     return 1;
 }
+
+// FileIdInfo of GetFileInformationByHandleEx (Windows 8 and later): a
+// 128-bit file id where the older index is only 64 bits.
+typedef BOOL(WINAPI *FileInformationByHandleEx)(HANDLE, int, LPVOID, DWORD);
+static const int FILE_ID_INFO_CLASS = 18;
+struct FileIdInfo {
+    ULONGLONG VolumeSerialNumber;
+    BYTE FileId[16];
+};
+
+int PlatformPlaceIdentity(const char *path, PlaceIdentity *identity)
+{
+    WCHAR wide[PLACE_PATH_SIZE];
+    if (!WideLongPath(path, wide, PLACE_PATH_SIZE))
+        return 0;
+    // No access asked for: only the handle's information is read. Backup
+    // semantics open a folder; without FILE_FLAG_OPEN_REPARSE_POINT a link
+    // or junction is followed to what it names.
+    HANDLE file = CreateFileW(wide, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                              NULL, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, NULL);
+    if (file == INVALID_HANDLE_VALUE)
+        return 0;
+    FileInformationByHandleEx byHandleEx = (FileInformationByHandleEx)(void (*)(void))GetProcAddress(
+        GetModuleHandleW(L"kernel32.dll"), "GetFileInformationByHandleEx");
+    FileIdInfo id;
+    BY_HANDLE_FILE_INFORMATION info;
+    int found = 0;
+    if (byHandleEx && byHandleEx(file, FILE_ID_INFO_CLASS, &id, sizeof id)) {
+        identity->Volume = id.VolumeSerialNumber;
+        memcpy(&identity->Low, id.FileId, sizeof identity->Low);
+        memcpy(&identity->High, id.FileId + sizeof identity->Low, sizeof identity->High);
+        found = 1;
+    } else if (GetFileInformationByHandle(file, &info)) {
+        identity->Volume = info.dwVolumeSerialNumber;
+        identity->High = 0;
+        identity->Low = (ULONGLONG)info.nFileIndexHigh << 32 | info.nFileIndexLow;
+        found = 1;
+    }
+    CloseHandle(file);
+    return found;
+}
