@@ -43,20 +43,18 @@ int ProgramEntryKey(const char *storeFolder, char *key, size_t size)
 
 int StoreIdentityOf(const char *folder, char *identity)
 {
-    char local[KVET_PATH_SIZE], installs[KVET_PATH_SIZE];
-    PlaceKey store, place;
-    if (!PlatformLocalDataFolder(local, sizeof local) ||
-        !FormatText(installs, sizeof installs, "%s%c%s%c%s", local, PATH_SEPARATOR,
-                    PROGRAM_DATA_FOLDER, PATH_SEPARATOR, STORE_FOLDER) ||
-        !MakePlaceKey(installs, &store) || !MakePlaceKey(folder, &place) ||
-        !PlaceInside(&place, &store) || place.Components != store.Components + 1)
-        return 0;
-    // The key's last component, after the store's folder and a separator,
-    // in the case the key folds to; the name is written in lower case.
-    const wchar_t *name = place.Text + store.Length + 1;
-    size_t length = place.Length - store.Length - 1;
+    char own[KVET_PATH_SIZE];
+    PlaceKey place;
     unsigned long number;
-    if (length >= INSTALLATION_NAME_SIZE)
+    if (!MakePlaceKey(folder, &place))
+        return 0;
+    // The folder's last name in its long form, in the case the key folds
+    // to; an installation's name is written in lower case.
+    const wchar_t *end = place.Text + place.Length, *name = end;
+    while (name > place.Text && name[-1] != L'\\')
+        name--;
+    size_t length = (size_t)(end - name);
+    if (length == 0 || length >= INSTALLATION_NAME_SIZE)
         return 0;
     for (size_t i = 0; i < length; i++) {
         wchar_t c = name[i];
@@ -67,7 +65,11 @@ int StoreIdentityOf(const char *folder, char *identity)
         identity[i] = (char)c;
     }
     identity[length] = '\0';
-    return InstallationNameIs(identity, length, &number);
+    // The store's folder of that name must be the very folder, by the file
+    // system's identity: another drive letter, a share or a link to it is
+    // the same, a folder of that name elsewhere is not.
+    return InstallationNameIs(identity, length, &number) &&
+           InstallationFolder(identity, own, sizeof own) && PathsAreSamePlace(folder, own);
 }
 
 static int InStore(const char *name, char *path, size_t size)

@@ -171,6 +171,10 @@ TEST(StoreIdentityOf, OnlyARelease_sFolderOfTheStoreIsOne)
     std::string id(64, 'a');
     std::string upper = "ABCDEF" + std::string(58, '0');
     std::string earlier = id + "-12";
+    // The store's folder spelled through a link: the same folders.
+    MakeDirs(installs);
+    std::string link = dir / "link";
+    ASSERT_EQ(symlink(installs.c_str(), link.c_str()), 0);
     struct Case {
         std::string Folder;
         const char *Identity; // NULL: not a store folder
@@ -182,6 +186,8 @@ TEST(StoreIdentityOf, OnlyARelease_sFolderOfTheStoreIsOne)
         {installs + id + "0", NULL},
         {installs + "g" + id.substr(1), NULL},
         {installs + id + "/deeper", NULL},
+        {link + "/" + id, id.c_str()},
+        {link + "/../" + id, NULL},
         // An earlier installation set aside, numbered from 1 without
         // leading zeros.
         {installs + earlier, earlier.c_str()},
