@@ -20,9 +20,8 @@
 
 static int DataFile(const char *name, char *path, size_t size)
 {
-    char local[KVET_PATH_SIZE];
-    return PlatformLocalDataFolder(local, sizeof local) &&
-           FormatText(path, size, "%s\\%s\\%s", local, PROGRAM_DATA_FOLDER, name);
+    char data[KVET_PATH_SIZE];
+    return StoreDataFolder(data, sizeof data) && JoinPath(path, size, data, name);
 }
 
 int KeptInStore(char *identity)

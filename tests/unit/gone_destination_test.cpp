@@ -30,15 +30,7 @@ protected:
     void SetUp() override
     {
         ReleaseTest::SetUp();
-        AddContent("a.bin", Noise(3000, 1));
-        AddContent("sub/b.bin", Noise(70000, 2));
-        WriteFile(Release + "/kvet.ini", "[KVET]\r\nFiles=2\r\n");
-        SetupSettings.ExpectedFileCount = 2;
-        ASSERT_TRUE(CopyText(SetupSettings.ArchiveName, sizeof SetupSettings.ArchiveName,
-                             "set.rar"));
-        ASSERT_TRUE(CopyText(SetupSettings.ReleaseName, sizeof SetupSettings.ReleaseName,
-                             "Demo 1.0"));
-        Pack("set.rar");
+        MakeDemoRelease("set.rar", "", "set.rar");
         UseRelease(Release);
         char key[KVET_PATH_SIZE];
         ASSERT_TRUE(ProgramEntryKey(StoreFolder, key, sizeof key));

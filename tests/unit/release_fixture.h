@@ -69,6 +69,23 @@ protected:
         ASSERT_TRUE(PrepareStore());
     }
 
+    // The small release most tests act on: two files, one in a folder,
+    // named "Demo 1.0", packed by rar with switches into archive, whose
+    // first volume is firstVolume.
+    void MakeDemoRelease(const std::string &archive, const std::string &switches,
+                         const char *firstVolume)
+    {
+        AddContent("a.bin", Noise(3000, 1));
+        AddContent("sub/b.bin", Noise(70000, 2));
+        WriteFile(Release + "/kvet.ini", "[KVET]\r\nFiles=2\r\n");
+        SetupSettings.ExpectedFileCount = 2;
+        ASSERT_TRUE(CopyText(SetupSettings.ArchiveName, sizeof SetupSettings.ArchiveName,
+                             firstVolume));
+        ASSERT_TRUE(CopyText(SetupSettings.ReleaseName, sizeof SetupSettings.ReleaseName,
+                             "Demo 1.0"));
+        Pack(archive, switches);
+    }
+
     void AddContent(const std::string &name, const std::string &data)
     {
         std::string path = Content + "/" + name;

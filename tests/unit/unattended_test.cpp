@@ -74,15 +74,7 @@ protected:
     void SetUp() override
     {
         ReleaseTest::SetUp();
-        AddContent("a.bin", Noise(3000, 1));
-        AddContent("sub/b.bin", Noise(70000, 2));
-        WriteFile(Release + "/kvet.ini", "[KVET]\r\nFiles=2\r\n");
-        SetupSettings.ExpectedFileCount = 2;
-        ASSERT_TRUE(CopyText(SetupSettings.ArchiveName, sizeof SetupSettings.ArchiveName,
-                             "set.part1.rar"));
-        ASSERT_TRUE(CopyText(SetupSettings.ReleaseName, sizeof SetupSettings.ReleaseName,
-                             "Demo 1.0"));
-        Pack("set.rar", "-v40k");
+        MakeDemoRelease("set.rar", "-v40k", "set.part1.rar");
         UseRelease(Release);
     }
 
