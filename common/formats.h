@@ -17,11 +17,12 @@
 #define DEFAULT_NFO_NAME "Mirvel.nfo"
 // KVET's own folder under the user's local application data. Its store
 // holds one folder per installed release, named by the release's identity
-// (hex SHA-256 of its settings file and of its first volume's size and
-// first bytes): the record of the installation (the log's format, plus the
-// release it came from), the run's journal while one goes, and the lock a
-// run holds. A release whose first volume is gone is found through the
-// file under releases named by its settings' digest.
+// (install/release_identity.h): the record of the installation (the log's
+// format, plus the release it came from), the description of its release,
+// the run's journal while one goes, and the lock a run holds. The files
+// under releases, named by a settings file's digest, were written by the
+// store's first form to find a release whose first volume is gone; they
+// are still read for installations of that form.
 #define PROGRAM_DATA_FOLDER "KVET"
 #define STORE_FOLDER "installs"
 #define STORE_RELEASES_FOLDER "releases"
@@ -49,9 +50,25 @@
 #define EARLIER_INSTALLATION_MARK '-'
 #define EARLIER_INSTALLATION_DIGITS 9
 #define INSTALLATION_NAME_SIZE (DIGEST_HEX_SIZE + 1 + EARLIER_INSTALLATION_DIGITS)
-// How much of the first volume names the release: its archive header and
-// the headers of the first entries.
+// How much of the first volume named a release in the store's first form
+// (folders named so are still found): its archive header and the headers
+// of the first entries.
 #define RELEASE_IDENTITY_HEAD 65536
+// A volume of a release is known by its size and this much of its start
+// and of its end: the archive header and the headers of the entries that
+// begin there (each with its data's checksum, also of the part of a split
+// entry the volume holds), and the last entry's end with the volume's end
+// header. Reading every byte of every volume at each start would cost as
+// much as installing.
+#define VOLUME_DIGEST_SPAN 65536
+// Each installation's folder in the store describes its release in this
+// file (a profile file): the settings' digest, and under Volumes each
+// volume known when it was installed, NUMBER=DIGEST (0 for the first
+// volume; hex SHA-256 as above).
+#define STORE_DESCRIPTION_NAME "Release.ini"
+#define DESCRIPTION_SECTION "Release"
+#define DESCRIPTION_SETTINGS_KEY "Settings"
+#define DESCRIPTION_VOLUMES_SECTION "Volumes"
 // Where the previous version put a release's log when its directory took
 // no file: this folder, the file named by the hex SHA-256 of the release
 // directory's full path, case-folded. Read once, to move it into the store.

@@ -17,6 +17,7 @@
 #include "install/install_log.h"
 #include "install/journal.h"
 #include "install/programs_list.h"
+#include "install/release_identity.h"
 #include "install/store.h"
 #include "platform/codepage.h"
 #include "platform/platform.h"
@@ -51,6 +52,9 @@ struct InstallRun {
     // deletes no volume rather than a wrong one.
     int VolumesUntracked;
     char LastArchive[VOLUME_NAME_SIZE];
+    // The release's volumes the run has opened, which describe its release
+    // in the store once it records something.
+    ReleaseVolumes Volumes;
 };
 
 // The run the library's volume procedure serves: the library calls it
@@ -134,6 +138,7 @@ static int ExtractedAnything(const InstallRecord *record)
 // the call in progress shows that its last entry was extracted.
 static void NoteNextVolume(InstallRun *run, const char *volumeName)
 {
+    NoteReleaseVolume(&run->Volumes, SetupSettings.ArchiveName, volumeName);
     if (run->VolumesUntracked)
         return;
     size_t length = strlen(run->LastArchive) + 1;
@@ -164,8 +169,8 @@ static void DeleteHeldVolumes(InstallRun *run)
     if (run->HeldVolumesLength == 0)
         return;
     if (run->Request->DeleteArchives && !run->VolumesUntracked) {
-        // A later start finds the release without its first volume.
-        RememberRelease();
+        // A later start finds the release without these volumes.
+        RememberRelease(&run->Volumes);
         for (size_t at = 0; at < run->HeldVolumesLength; at += strlen(run->HeldVolumes + at) + 1)
             PlatformDeleteFile(run->HeldVolumes + at);
     }
@@ -195,7 +200,7 @@ static InstallOutcome EndRun(InstallRun *run, HANDLE archive, InstallOutcome *ou
     // Only a run that recorded something says which release these settings
     // last installed: one that failed first leaves the earlier word.
     if (RecordHoldsAnything(record))
-        RememberRelease();
+        RememberRelease(&run->Volumes);
     EndListedRun(run->BytesInstalled);
     outcome->FilesInstalled = run->FilesInstalled;
     return *outcome;
@@ -420,8 +425,10 @@ static InstallOutcome RunLocked(InstallRun *run)
     outcome.FilesExpected = request->ExpectedFileCount;
     host->SetWaitCursor(host->Window, 1);
     ShowStatus(run, "Installing");
-    // Without a journal a killed run could not be removed: nothing goes.
-    if (!StartJournal(&run->Journal, request->Destination)) {
+    // Without a journal a killed run could not be removed, and without its
+    // release described no start of the release would find it: nothing
+    // goes.
+    if (!RememberRelease(NULL) || !StartJournal(&run->Journal, request->Destination)) {
         host->SetWaitCursor(host->Window, 0);
         outcome.Result = INSTALL_NO_RECORD;
         FormatText(outcome.Text, sizeof outcome.Text,
@@ -564,6 +571,7 @@ InstallOutcome RunInstall(const Host *host, const InstallRequest *request)
         run->Request = request;
         outcome = RunLocked(run);
         free(run->HeldVolumes);
+        FreeReleaseVolumes(&run->Volumes);
         ForgetEntryPaths(&run->Paths);
         FreeRecord(&run->Record);
     }

@@ -77,12 +77,17 @@ static int InStore(const char *name, char *path, size_t size)
     return StoreFolder[0] && JoinPath(path, size, StoreFolder, name);
 }
 
+int FolderHoldsInstallation(const char *folder)
+{
+    char path[KVET_PATH_SIZE];
+    return folder[0] &&
+           ((JoinPath(path, sizeof path, folder, STORE_RECORD_NAME) && PlatformFileReadable(path)) ||
+            (JoinPath(path, sizeof path, folder, STORE_JOURNAL_NAME) && PlatformFileReadable(path)));
+}
+
 int StoreHoldsInstallation(void)
 {
-    char record[KVET_PATH_SIZE], journal[KVET_PATH_SIZE];
-    return InStore(STORE_RECORD_NAME, record, sizeof record) &&
-           InStore(STORE_JOURNAL_NAME, journal, sizeof journal) &&
-           (PlatformFileReadable(record) || PlatformFileReadable(journal));
+    return FolderHoldsInstallation(StoreFolder);
 }
 
 static unsigned long Kilobytes(unsigned long long bytes)
@@ -165,12 +170,15 @@ void EndListedRun(unsigned long long bytesInstalled)
 
 void UnlistInstallation(const char *folder)
 {
-    char lock[KVET_PATH_SIZE];
+    char path[KVET_PATH_SIZE];
     if (!folder[0])
         return;
     Unlist(folder);
-    if (JoinPath(lock, sizeof lock, folder, STORE_LOCK_NAME))
-        PlatformDeleteFile(lock);
+    // Its release's description goes with it: no start finds it again.
+    if (JoinPath(path, sizeof path, folder, STORE_DESCRIPTION_NAME))
+        PlatformDeleteFile(path);
+    if (JoinPath(path, sizeof path, folder, STORE_LOCK_NAME))
+        PlatformDeleteFile(path);
     PlatformRemoveDirectory(folder);
 }
 
@@ -190,7 +198,7 @@ static unsigned long long RecordedBytes(const Profile *record, const char *desti
         memcpy(name, value, length);
         name[length] = '\0';
         if (JoinPath(path, sizeof path, destination, name) &&
-            PlatformReadFileHead(path, head, sizeof head, &got, &size))
+            PlatformReadFileAt(path, 0, head, sizeof head, &got, &size))
             total += size;
     }
     return total;

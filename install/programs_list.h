@@ -21,7 +21,10 @@ int ProgramEntryKey(const char *storeFolder, char *key, size_t size);
 // bytes) gets its name.
 int StoreIdentityOf(const char *folder, char *identity);
 
-// Whether StoreFolder holds an installation: a record, or a journal.
+// Whether an installation's folder of the store (StoreFolder) holds an
+// installation: a record, or the journal of a run that may have written
+// something.
+int FolderHoldsInstallation(const char *folder);
 int StoreHoldsInstallation(void);
 
 // A run that has its journal, before its first file: the installer's own

@@ -7,7 +7,10 @@
 #include "common/formats.h"
 #include "common/state.h"
 #include "common/text.h"
+#include "common/profile.h"
+#include "install/install_log.h"
 #include "install/programs_list.h"
+#include "install/release_identity.h"
 #include "install/same_place.h"
 #include "install/trust.h"
 #include "platform/codepage.h"
@@ -51,7 +54,7 @@ int ReleaseIdentity(const char *settingsPath, const char *firstVolume, char *ide
     unsigned long long volumeSize = 0;
     size_t head = sizeof tag + 8 + settingsSize + 8;
     ok = ok && input &&
-         PlatformReadFileHead(firstVolume, input + head, RELEASE_IDENTITY_HEAD, &got, &volumeSize);
+         PlatformReadFileAt(firstVolume, 0, input + head, RELEASE_IDENTITY_HEAD, &got, &volumeSize);
     if (ok) {
         memcpy(input, tag, sizeof tag);
         PutLength(input + sizeof tag, settingsSize);
@@ -97,38 +100,181 @@ static int RememberedIdentity(const char *pointer, char *identityHex)
     return ok;
 }
 
-// The identity found at start-up, and where it is remembered for its
-// settings once a run installs from it.
+// Found at start-up: the settings' digest, the release's volumes that are
+// there, the identity of its installations in the store, and, when that
+// cannot be told, what the candidates are.
+static unsigned char SettingsDigest[DIGEST_SIZE];
+static ReleaseVolumes PresentVolumes;
 static char Identity[DIGEST_HEX_SIZE];
-static char Pointer[KVET_PATH_SIZE];
+static char Ambiguity[KVET_STATUS_SIZE];
+
+static int InstallsFolder(char *folder, size_t size);
+static int LatestInstallationOf(const char *identity, char *name, size_t size);
+
+// The store's installations that can be this release's, each identity
+// once: those whose description agrees with the settings and the volumes
+// there, and those of the store's first form (no description) named by
+// the first volume's identity, or by the one last installed from these
+// settings.
+struct CandidateScan {
+    const char *Installs;
+    const char *Legacy;
+    const char *Remembered;
+    char (*Names)[DIGEST_HEX_SIZE];
+    size_t Count, Room;
+};
+
+static int NoteCandidate(const char *name, void *context)
+{
+    CandidateScan *scan = (CandidateScan *)context;
+    char identity[DIGEST_HEX_SIZE], own[KVET_PATH_SIZE], first[KVET_PATH_SIZE];
+    char folder[KVET_PATH_SIZE];
+    unsigned long number;
+    // A folder a run described and then wrote nothing into is no
+    // installation.
+    if (!InstallationNameIs(name, strlen(name), &number) ||
+        !JoinPath(folder, sizeof folder, scan->Installs, name) || !FolderHoldsInstallation(folder))
+        return 1;
+    memcpy(identity, name, DIGEST_HEX_LENGTH);
+    identity[DIGEST_HEX_LENGTH] = '\0';
+    for (size_t i = 0; i < scan->Count; i++) {
+        if (strcmp(scan->Names[i], identity) == 0)
+            return 1;
+    }
+    // An earlier installation set aside carries its release's description;
+    // the most recent one's folder has it too.
+    ReleaseDescription description;
+    int described = 0, found = 0;
+    if (FormatText(own, sizeof own, "%s%c%s%c%s", scan->Installs, PATH_SEPARATOR, name,
+                   PATH_SEPARATOR, STORE_DESCRIPTION_NAME) &&
+        FormatText(first, sizeof first, "%s%c%s%c%s", scan->Installs, PATH_SEPARATOR, identity,
+                   PATH_SEPARATOR, STORE_DESCRIPTION_NAME)) {
+        described = PlatformFileReadable(own) || PlatformFileReadable(first);
+        if (ReadReleaseDescription(own, &description) ||
+            ReadReleaseDescription(first, &description)) {
+            found = DescriptionAgrees(&description, SettingsDigest, &PresentVolumes);
+            FreeReleaseVolumes(&description.Volumes);
+        }
+    }
+    if (!described)
+        found = strcmp(identity, scan->Legacy) == 0 || strcmp(identity, scan->Remembered) == 0;
+    if (!found)
+        return 1;
+    if (scan->Count == scan->Room) {
+        size_t room = scan->Room ? 2 * scan->Room : 4;
+        char(*grown)[DIGEST_HEX_SIZE] =
+            (char(*)[DIGEST_HEX_SIZE])realloc(scan->Names, room * DIGEST_HEX_SIZE);
+        if (!grown)
+            return 0;
+        scan->Names = grown;
+        scan->Room = room;
+    }
+    memcpy(scan->Names[scan->Count++], identity, DIGEST_HEX_SIZE);
+    return 1;
+}
+
+// A value of the record of the most recent installation of identity.
+static int CandidateRecordValue(const char *identity, RecordPart part, char *value, size_t size)
+{
+    char name[INSTALLATION_NAME_SIZE], folder[KVET_PATH_SIZE], record[KVET_PATH_SIZE];
+    Profile profile;
+    value[0] = '\0';
+    if (!LatestInstallationOf(identity, name, sizeof name) ||
+        !InstallationFolder(name, folder, sizeof folder) ||
+        !JoinPath(record, sizeof record, folder, STORE_RECORD_NAME) ||
+        !ProfileLoad(&profile, record))
+        return 0;
+    ReadRecordValue(&profile, part, value, size);
+    ProfileFree(&profile);
+    return value[0] != '\0';
+}
+
+// Several installations can be this release's: the one installed from
+// this very folder is, when there is exactly one such. Otherwise the text
+// names them all by their destinations, and none is acted on.
+static int ChooseCandidate(const CandidateScan *scan, char *identity)
+{
+    char folder[KVET_PATH_SIZE];
+    size_t chosen = 0, count = 0;
+    for (size_t i = 0; i < scan->Count; i++) {
+        if (CandidateRecordValue(scan->Names[i], RECORD_RELEASE_FOLDER, folder, sizeof folder) &&
+            PathsAreSamePlace(folder, SourceDir)) {
+            chosen = i;
+            count++;
+        }
+    }
+    if (count == 1) {
+        memcpy(identity, scan->Names[chosen], DIGEST_HEX_SIZE);
+        return 1;
+    }
+    size_t used = 0;
+    FormatText(Ambiguity, sizeof Ambiguity, "%s", AMBIGUOUS_RELEASE_MESSAGE);
+    for (size_t i = 0; i < scan->Count; i++) {
+        used = strlen(Ambiguity);
+        if (!CandidateRecordValue(scan->Names[i], RECORD_BASE_DIR, folder, sizeof folder))
+            CopyText(folder, sizeof folder, "(a destination the record does not name)");
+        // Each destination whole, or the count of those left out.
+        if (!FormatText(Ambiguity + used, sizeof Ambiguity - used, "%s%s", i ? "; " : " ",
+                        folder)) {
+            Ambiguity[used] = '\0';
+            FormatText(Ambiguity + used, sizeof Ambiguity - used, "; and %zu more",
+                       scan->Count - i);
+            break;
+        }
+    }
+    return 0;
+}
 
 int PrepareStore(void)
 {
     char data[KVET_PATH_SIZE], volume[KVET_PATH_SIZE], pointer[KVET_PATH_SIZE];
-    char identity[DIGEST_HEX_SIZE], settings[DIGEST_HEX_SIZE];
+    char installs[KVET_PATH_SIZE], identity[DIGEST_HEX_SIZE], settings[DIGEST_HEX_SIZE];
+    char legacy[DIGEST_HEX_SIZE] = "", remembered[DIGEST_HEX_SIZE] = "";
 
-    StoreFolder[0] = LogPath[0] = '\0';
+    StoreFolder[0] = LogPath[0] = Identity[0] = Ambiguity[0] = '\0';
+    FreeReleaseVolumes(&PresentVolumes);
     if (!JoinPath(ReleaseLogPath, sizeof ReleaseLogPath, SourceDir, LOG_FILE_NAME) ||
-        !StoreDataFolder(data, sizeof data))
+        !StoreDataFolder(data, sizeof data) || !InstallsFolder(installs, sizeof installs))
         return 0;
-    int found = JoinPath(volume, sizeof volume, SourceDir, SetupSettings.ArchiveName) &&
-                ReleaseIdentity(SettingsPath, volume, identity, settings);
-    if (!FormatText(pointer, sizeof pointer, "%s%c%s%c%s", data, PATH_SEPARATOR,
+    // The identity of the store's first form, for installations it named.
+    int legacyFound = JoinPath(volume, sizeof volume, SourceDir, SetupSettings.ArchiveName) &&
+                      ReleaseIdentity(SettingsPath, volume, legacy, settings);
+    if (!ParseDigestHex(settings, DIGEST_HEX_LENGTH, SettingsDigest) ||
+        !FormatText(pointer, sizeof pointer, "%s%c%s%c%s", data, PATH_SEPARATOR,
                     STORE_RELEASES_FOLDER, PATH_SEPARATOR, settings))
         return 0;
-    Pointer[0] = '\0';
-    if (found) {
-        CopyText(Pointer, sizeof Pointer, pointer);
-    } else if (!RememberedIdentity(pointer, identity)) {
-        // Nothing was installed from these settings: a folder of their own,
-        // which no run can fill without the volume.
+    if (!legacyFound)
+        RememberedIdentity(pointer, remembered);
+    // A volume that cannot be read is taken for one that is not there.
+    if (!ScanReleaseVolumes(SourceDir, SetupSettings.ArchiveName, &PresentVolumes))
+        FreeReleaseVolumes(&PresentVolumes);
+
+    CandidateScan scan = {installs, legacyFound ? legacy : "", remembered, NULL, 0, 0};
+    PlatformListFolder(installs, NoteCandidate, &scan);
+    int known = scan.Count == 1 || (scan.Count > 1 && ChooseCandidate(&scan, identity));
+    if (scan.Count == 1)
+        memcpy(identity, scan.Names[0], DIGEST_HEX_SIZE);
+    // A release not installed yet (or not told from the others) gets a
+    // folder of its own by the volumes there; with none there, by its
+    // settings alone, a folder no run can fill.
+    if (!known && !(PresentVolumes.Count > 0 && VolumesIdentity(SettingsDigest, &PresentVolumes,
+                                                                identity)))
         memcpy(identity, settings, sizeof identity);
+    for (size_t i = 0; !known && i < scan.Count; i++) {
+        if (strcmp(scan.Names[i], identity) == 0)
+            identity[0] = '\0';
     }
-    if (!UseInstallation(identity))
+    free(scan.Names);
+    if (!identity[0] || !UseInstallation(identity))
         return 0;
     CopyText(Identity, sizeof Identity, identity);
     PlatformCreateFoldersFor(LogPath);
     return PlatformIsFolder(StoreFolder);
+}
+
+const char *AmbiguousRelease(void)
+{
+    return Ambiguity[0] ? Ambiguity : NULL;
 }
 
 static int InstallsFolder(char *folder, size_t size)
@@ -184,11 +330,12 @@ void UseReleaseInstallation(void)
         UseInstallation(Identity);
 }
 
-// The release's earlier installations in the store's folder of
+// A release's earlier installations in the store's folder of
 // installations: the highest number in use, and the highest whose folder
 // holds a record.
 struct EarlierScan {
     const char *Installs;
+    const char *Identity;
     unsigned long Highest;
     unsigned long Latest;
 };
@@ -198,7 +345,7 @@ static int NoteEarlier(const char *name, void *context)
     EarlierScan *scan = (EarlierScan *)context;
     char record[KVET_PATH_SIZE];
     unsigned long number;
-    if (strncmp(name, Identity, DIGEST_HEX_LENGTH) != 0 ||
+    if (strncmp(name, scan->Identity, DIGEST_HEX_LENGTH) != 0 ||
         !InstallationNameIs(name, strlen(name), &number) || number == 0)
         return 1;
     if (number > scan->Highest)
@@ -211,31 +358,66 @@ static int NoteEarlier(const char *name, void *context)
     return 1;
 }
 
-static int ScanEarlier(char *installs, size_t size, EarlierScan *scan)
+static int ScanEarlier(const char *identity, char *installs, size_t size, EarlierScan *scan)
 {
     memset(scan, 0, sizeof *scan);
     scan->Installs = installs;
-    return Identity[0] && InstallsFolder(installs, size) &&
+    scan->Identity = identity;
+    return identity[0] && InstallsFolder(installs, size) &&
            PlatformListFolder(installs, NoteEarlier, scan);
 }
 
-static int EarlierName(unsigned long number, char *name, size_t size)
+static int EarlierName(const char *identity, unsigned long number, char *name, size_t size)
 {
-    return FormatText(name, size, "%s%c%lu", Identity, EARLIER_INSTALLATION_MARK, number);
+    return FormatText(name, size, "%s%c%lu", identity, EARLIER_INSTALLATION_MARK, number);
+}
+
+static int LatestInstallationOf(const char *identity, char *name, size_t size)
+{
+    char installs[KVET_PATH_SIZE], record[KVET_PATH_SIZE];
+    EarlierScan scan;
+    if (!identity[0] || !InstallsFolder(installs, sizeof installs))
+        return 0;
+    if (FormatText(record, sizeof record, "%s%c%s%c%s", installs, PATH_SEPARATOR, identity,
+                   PATH_SEPARATOR, STORE_RECORD_NAME) &&
+        PlatformFileReadable(record))
+        return CopyText(name, size, identity);
+    return ScanEarlier(identity, installs, sizeof installs, &scan) && scan.Latest &&
+           EarlierName(identity, scan.Latest, name, size);
 }
 
 int LatestInstallation(char *name, size_t size)
 {
-    char installs[KVET_PATH_SIZE], record[KVET_PATH_SIZE];
-    EarlierScan scan;
-    if (!Identity[0] || !InstallsFolder(installs, sizeof installs))
+    return LatestInstallationOf(Identity, name, size);
+}
+
+static int DescriptionPath(const char *folder, char *path, size_t size)
+{
+    return JoinPath(path, size, folder, STORE_DESCRIPTION_NAME);
+}
+
+// The release's description, from one installation's folder to another's:
+// nothing to copy for an installation of the store's first form.
+static int CopyDescription(const char *from, const char *to)
+{
+    char source[KVET_PATH_SIZE], target[KVET_PATH_SIZE];
+    ReleaseDescription description;
+    if (!DescriptionPath(from, source, sizeof source) ||
+        !DescriptionPath(to, target, sizeof target))
         return 0;
-    if (FormatText(record, sizeof record, "%s%c%s%c%s", installs, PATH_SEPARATOR, Identity,
-                   PATH_SEPARATOR, STORE_RECORD_NAME) &&
-        PlatformFileReadable(record))
-        return CopyText(name, size, Identity);
-    return ScanEarlier(installs, sizeof installs, &scan) && scan.Latest &&
-           EarlierName(scan.Latest, name, size);
+    if (!PlatformFileReadable(source))
+        return 1;
+    int ok = ReadReleaseDescription(source, &description) &&
+             WriteReleaseDescription(target, &description);
+    FreeReleaseVolumes(&description.Volumes);
+    return ok;
+}
+
+static void DeleteDescription(const char *folder)
+{
+    char path[KVET_PATH_SIZE];
+    if (DescriptionPath(folder, path, sizeof path))
+        PlatformDeleteFile(path);
 }
 
 int SetAsideInstallation(void)
@@ -245,14 +427,20 @@ int SetAsideInstallation(void)
     EarlierScan scan;
     if (!LogPath[0] || !PlatformFileReadable(LogPath))
         return 1;
-    if (!ScanEarlier(installs, sizeof installs, &scan) ||
-        !EarlierName(scan.Highest + 1, name, sizeof name) ||
+    if (!ScanEarlier(Identity, installs, sizeof installs, &scan) ||
+        !EarlierName(Identity, scan.Highest + 1, name, sizeof name) ||
         !JoinPath(folder, sizeof folder, installs, name) ||
         !JoinPath(keptFrom, sizeof keptFrom, StoreFolder, KEPT_PROGRAM_NAME) ||
         !JoinPath(keptTo, sizeof keptTo, folder, KEPT_PROGRAM_NAME) ||
         !JoinPath(record, sizeof record, folder, STORE_RECORD_NAME) ||
         !PlatformMakeFolder(folder))
         return 0;
+    // The description goes first, so that the record is never where no
+    // start would find it.
+    if (!CopyDescription(StoreFolder, folder)) {
+        PlatformRemoveDirectory(folder);
+        return 0;
+    }
     // The kept copy goes with its record (a missing one is copied again
     // when the entry is written); the record moves in one rename, so the
     // installation is recorded in one folder or the other, never in none.
@@ -260,6 +448,7 @@ int SetAsideInstallation(void)
     if (!PlatformMovePlace(LogPath, record)) {
         if (keptMoved)
             PlatformMovePlace(keptTo, keptFrom);
+        DeleteDescription(folder);
         PlatformRemoveDirectory(folder);
         return 0;
     }
@@ -294,13 +483,30 @@ void RelistInstallations(void)
         PlatformListFolder(installs, RelistFolder, installs);
 }
 
-void RememberRelease(void)
+int RememberRelease(const ReleaseVolumes *seen)
 {
-    char remembered[DIGEST_HEX_SIZE];
-    if (!Pointer[0] || (RememberedIdentity(Pointer, remembered) && strcmp(remembered, Identity) == 0))
-        return;
-    PlatformCreateFoldersFor(Pointer);
-    PlatformWriteWholeFile(Pointer, Identity, DIGEST_HEX_LENGTH);
+    char path[KVET_PATH_SIZE];
+    ReleaseDescription description;
+    if (!StoreFolder[0] || !DescriptionPath(StoreFolder, path, sizeof path))
+        return 0;
+    // What an earlier run of the release saw stays: a volume it read from
+    // another disk is known by it.
+    if (!ReadReleaseDescription(path, &description) ||
+        memcmp(description.Settings, SettingsDigest, DIGEST_SIZE) != 0) {
+        FreeReleaseVolumes(&description.Volumes);
+        memcpy(description.Settings, SettingsDigest, DIGEST_SIZE);
+    }
+    size_t before = description.Volumes.Count;
+    int ok = 1;
+    for (size_t i = 0; ok && i < PresentVolumes.Count; i++)
+        ok = AddReleaseVolume(&description.Volumes, PresentVolumes.Items[i].Number,
+                              PresentVolumes.Items[i].Digest);
+    for (size_t i = 0; ok && seen && i < seen->Count; i++)
+        ok = AddReleaseVolume(&description.Volumes, seen->Items[i].Number, seen->Items[i].Digest);
+    if (ok && (description.Volumes.Count != before || !PlatformFileReadable(path)))
+        ok = WriteReleaseDescription(path, &description);
+    FreeReleaseVolumes(&description.Volumes);
+    return ok;
 }
 
 struct RunLocks {

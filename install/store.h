@@ -18,16 +18,34 @@
 int StoreDataFolder(char *folder, size_t size);
 
 // Sets StoreFolder, LogPath and ReleaseLogPath for the release of SourceDir
-// whose settings are loaded: its identity is the settings file's bytes and
-// the first volume's size and first bytes, or, with the first volume gone,
-// the identity last installed from the same settings. Creates the store's
-// folders. Returns 0 when no local data folder can hold the store.
+// whose settings are loaded (install/release_identity.h): the folder of
+// the one installation in the store whose release agrees with the settings
+// and every volume there (several: the one installed from this folder),
+// else a new installation's folder named by them. Creates the store's
+// folders. Returns 0 when no local data folder can hold the store, or when
+// the release cannot be told from installations of others and no folder
+// of its own can be named.
 int PrepareStore(void);
 
-// Remembers this release's identity for its settings, so that a start that
-// finds the first volume gone (deleted by "Delete processed archives")
-// still finds the installation. Called once a run installs from it.
-void RememberRelease(void);
+// When the start could not tell which of several recorded installations
+// is this release's, the text that says so and names their destinations;
+// NULL otherwise. None of them is then the release's: nothing acts on
+// them but their own entries in the list of programs.
+#define AMBIGUOUS_RELEASE_MESSAGE                                                              \
+    "Several recorded installations can be this release's, and KVET cannot tell which: "    \
+    "nothing was removed; uninstall the one you mean from the list of programs. They were "  \
+    "installed into"
+const char *AmbiguousRelease(void);
+
+// Describes the release in its installation's folder (the settings, the
+// volumes there at start-up and those the run read, seen; NULL for none),
+// so that later starts find the installation whichever volumes are gone.
+// Called before a run writes anything (a run that then writes nothing
+// leaves a folder no start takes for an installation), once it has
+// recorded something, and before it deletes a volume. Returns 0 when the
+// description cannot be written.
+struct ReleaseVolumes;
+int RememberRelease(const ReleaseVolumes *seen);
 
 // Whether name (length bytes) is an installation's folder name of the store
 // (formats.h): *number gets 0 for a release's most recent installation, N
@@ -63,8 +81,9 @@ int SetAsideInstallation(void);
 // record is cleared away.
 void RelistInstallations(void);
 
-// The hex identity of a release from its settings file's bytes and its
-// first volume (path); 0 when the volume cannot be read. settingsHex gets
+// The hex identity the store's first form named a release's folder by:
+// from its settings file's bytes and its first volume (path); 0 when the
+// volume cannot be read. settingsHex gets
 // the settings' own digest either way. Both DIGEST_HEX_SIZE bytes.
 int ReleaseIdentity(const char *settingsPath, const char *firstVolume, char *identityHex,
                     char *settingsHex);

@@ -42,10 +42,10 @@ int PlatformWriteWholeFile(const char *path, const char *data, size_t size);
 // redirect the write. Returns 1 on success.
 int PlatformWriteNewFile(const char *path, const char *data, size_t size);
 
-// Reads up to size bytes from the start of a file and tells its whole
-// size. Returns 1 on success.
-int PlatformReadFileHead(const char *path, void *buffer, size_t size, size_t *got,
-                         unsigned long long *fileSize);
+// Reads up to size bytes of a file from offset (0: its start) and tells
+// its whole size. Returns 1 on success.
+int PlatformReadFileAt(const char *path, unsigned long long offset, void *buffer, size_t size,
+                       size_t *got, unsigned long long *fileSize);
 
 // A lock of one run: the file at path (created when missing) held open by
 // this process alone until it is released. NULL when another live process

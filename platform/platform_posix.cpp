@@ -93,15 +93,15 @@ int PlatformWriteNewFile(const char *path, const char *data, size_t size)
     return ok;
 }
 
-int PlatformReadFileHead(const char *path, void *buffer, size_t size, size_t *got,
-                         unsigned long long *fileSize)
+int PlatformReadFileAt(const char *path, unsigned long long offset, void *buffer, size_t size,
+                       size_t *got, unsigned long long *fileSize)
 {
     int descriptor = open(path, O_RDONLY | O_CLOEXEC);
     struct stat info;
     if (descriptor < 0)
         return 0;
     ssize_t count = fstat(descriptor, &info) == 0 && S_ISREG(info.st_mode)
-                        ? read(descriptor, buffer, size)
+                        ? pread(descriptor, buffer, size, (off_t)offset)
                         : -1;
     close(descriptor);
     if (count < 0)

@@ -82,16 +82,19 @@ int PlatformWriteNewFile(const char *path, const char *data, size_t size)
     return ok ? 1 : 0;
 }
 
-int PlatformReadFileHead(const char *path, void *buffer, size_t size, size_t *got,
-                         unsigned long long *fileSize)
+int PlatformReadFileAt(const char *path, unsigned long long offset, void *buffer, size_t size,
+                       size_t *got, unsigned long long *fileSize)
 {
     HANDLE file = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE, NULL,
                               OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, NULL);
     LARGE_INTEGER length;
+    LARGE_INTEGER at;
     DWORD count = 0;
     if (file == INVALID_HANDLE_VALUE)
         return 0;
-    BOOL ok = GetFileSizeEx(file, &length) && ReadFile(file, buffer, (DWORD)size, &count, NULL);
+    at.QuadPart = (LONGLONG)offset;
+    BOOL ok = GetFileSizeEx(file, &length) && SetFilePointerEx(file, at, NULL, FILE_BEGIN) &&
+              ReadFile(file, buffer, (DWORD)size, &count, NULL);
     CloseHandle(file);
     if (!ok)
         return 0;

@@ -33,8 +33,11 @@ constexpr ExitStatusInfo ExitStatuses[EXIT_STATUS_COUNT] = {
      "uninstall left something behind (the log keeps it for another /U)"},
     {EXIT_NO_SPACE, "not enough space", "not enough space at the destination"},
     {EXIT_EARLIER_INSTALL, "refused over an earlier installation",
-     "an earlier installation exists: run /U first, or pass /REPLACE"},
-    {EXIT_NO_LOG, "found no installation log", "/U found no installation log"},
+     "an earlier installation exists, or several may be this release's (the log names "
+     "them): run /U first, or pass /REPLACE"},
+    {EXIT_NO_LOG, "found no installation log",
+     "/U found no installation log, or cannot tell which of several is this release's (the "
+     "log names them)"},
     {EXIT_NO_RECORD, "stopped: no record could be kept",
      "no record of the installation could be kept: nothing (more) was installed"},
     {EXIT_BUSY, "refused: another run is going",

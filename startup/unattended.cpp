@@ -113,6 +113,15 @@ static int InstallUnattended(const Host *host, const CommandLine *options, Relea
         HostLog(host, "%s", text);
         return EXIT_DAMAGED;
     }
+    // Installations that may be this release's are as good as an earlier
+    // one: none of them is replaced, and /REPLACE installs beside them.
+    const char *ambiguous = AmbiguousRelease();
+    if (ambiguous) {
+        HostLog(host, "%s", ambiguous);
+        if (!options->Replace)
+            return EXIT_EARLIER_INSTALL;
+        HostLog(host, "/REPLACE: a new installation, beside them");
+    }
     char latest[INSTALLATION_NAME_SIZE], earlier[KVET_PATH_SIZE], record[KVET_PATH_SIZE];
     if (LatestInstallation(latest, sizeof latest) &&
         InstallationFolder(latest, earlier, sizeof earlier) &&
@@ -186,6 +195,10 @@ static int UninstallUnattended(const Host *host, const CommandLine *options, Rel
     // The release's most recent installation: the earlier ones stay for
     // the next /U and their entries.
     char latest[INSTALLATION_NAME_SIZE];
+    if (AmbiguousRelease()) {
+        HostLog(host, "%s", AmbiguousRelease());
+        return EXIT_NO_LOG;
+    }
     if (!LatestInstallation(latest, sizeof latest) || !UseInstallation(latest)) {
         char text[KVET_STATUS_SIZE];
         int status = WithoutRecord(text, sizeof text);

@@ -18,6 +18,7 @@
 #include "install/extract.h"
 #include "install/install_log.h"
 #include "install/journal.h"
+#include "install/release_identity.h"
 #include "install/store.h"
 #include "install/uninstall.h"
 #include "platform/shared.h"
@@ -99,6 +100,153 @@ TEST_F(Store, ARunThatWroteNothingKeepsWhichReleaseWasInstalled)
     UseRelease(Release);
     EXPECT_EQ(Folder(), home);
     EXPECT_TRUE(FindInstallLog());
+}
+
+// A release in three volumes, the last file beginning in the second:
+// releases packed from content that differs only there share their first
+// volume byte for byte.
+class Identity : public ReleaseTest {
+protected:
+    void SetUp() override
+    {
+        ReleaseTest::SetUp();
+        WriteFile(Release + "/kvet.ini", "[KVET]\r\nFiles=2\r\n");
+        SetupSettings.ExpectedFileCount = 2;
+        ASSERT_TRUE(CopyText(SetupSettings.ArchiveName, sizeof SetupSettings.ArchiveName,
+                             "set.part1.rar"));
+        PackRelease(Release, 1);
+        UseRelease(Release);
+    }
+
+    // A release of its own in folder (or Release) from the same settings,
+    // its last file's bytes from seed.
+    void PackRelease(const std::string &folder, unsigned seed)
+    {
+        MakeDirs(folder);
+        AddContent("a.bin", Noise(50000, 7));
+        AddContent("z.bin", Noise(30000, seed));
+        ASSERT_EQ(Shell("touch -d 2020-01-01 " + Quote(Content + "/a.bin") + " " +
+                        Quote(Content + "/z.bin")),
+                  0);
+        Pack(folder + "/set.rar", "-v30k", "a.bin z.bin");
+        if (folder != Release) {
+            ASSERT_EQ(Shell("cp " + Quote(Release + "/kvet.ini") + " " + Quote(folder)), 0);
+        }
+    }
+
+    InstallOutcome InstallFrom(const std::string &folder, const std::string &destination)
+    {
+        std::string release = Release, into = Destination;
+        Release = folder;
+        Destination = destination;
+        MakeDirs(destination);
+        UseRelease(folder);
+        InstallOutcome outcome = Install("set.part1.rar");
+        Release = release;
+        Destination = into;
+        return outcome;
+    }
+
+    std::string Latest()
+    {
+        char name[INSTALLATION_NAME_SIZE];
+        return LatestInstallation(name, sizeof name) ? name : "";
+    }
+};
+
+// Two releases with the same settings and first volume that differ in a
+// later one are two: the second is not refused as installed, and each one
+// finds only its own installation.
+TEST_F(Identity, AReleaseDifferingInALaterVolumeIsAReleaseOfItsOwn)
+{
+    std::string other = Dir / "other";
+    PackRelease(other, 2);
+    ASSERT_EQ(ReadFile(other + "/set.part1.rar"), ReadFile(Release + "/set.part1.rar"));
+    ASSERT_NE(ReadFile(other + "/set.part2.rar"), ReadFile(Release + "/set.part2.rar"));
+
+    ASSERT_EQ(InstallFrom(Release, Destination).Result, INSTALL_DONE);
+    std::string mine = Latest();
+    ASSERT_FALSE(mine.empty());
+    UseRelease(other);
+    EXPECT_EQ(Latest(), "");
+    EXPECT_EQ(AmbiguousRelease(), nullptr);
+    ASSERT_EQ(InstallFrom(other, Dir / "dest2").Result, INSTALL_DONE);
+    std::string theirs = Latest();
+    EXPECT_NE(theirs, mine);
+
+    // Each release's volumes there, some or all, name its own.
+    UseRelease(Release);
+    EXPECT_EQ(Latest(), mine);
+    ASSERT_EQ(unlink((other + "/set.part1.rar").c_str()), 0);
+    ASSERT_EQ(unlink((other + "/set.part3.rar").c_str()), 0);
+    UseRelease(other);
+    EXPECT_EQ(Latest(), theirs);
+}
+
+// Installed with "Delete processed archives", each of two releases with one
+// kvet.ini keeps finding its own installation from its folder; a third
+// folder with those settings alone cannot tell them apart, and says so,
+// naming both destinations, with none of them its installation.
+TEST_F(Identity, ReleasesWithOneSettingsFileAndNoVolumesLeft)
+{
+    std::string other = Dir / "other", third = Dir / "third";
+    PackRelease(other, 2);
+    Recorder.DeleteArchives = true;
+    ASSERT_EQ(InstallFrom(Release, Destination).Result, INSTALL_DONE);
+    std::string mine = Latest();
+    ASSERT_EQ(InstallFrom(other, Dir / "dest2").Result, INSTALL_DONE);
+    std::string theirs = Latest();
+    ASSERT_FALSE(Exists(Release + "/set.part2.rar"));
+    ASSERT_FALSE(Exists(other + "/set.part2.rar"));
+    ASSERT_NE(mine, theirs);
+
+    UseRelease(Release);
+    EXPECT_EQ(Latest(), mine);
+    EXPECT_EQ(AmbiguousRelease(), nullptr);
+    UseRelease(other);
+    EXPECT_EQ(Latest(), theirs);
+
+    MakeDirs(third);
+    ASSERT_EQ(Shell("cp " + Quote(Release + "/kvet.ini") + " " + Quote(third)), 0);
+    UseRelease(third);
+    ASSERT_NE(AmbiguousRelease(), nullptr);
+    std::string said = AmbiguousRelease();
+    EXPECT_NE(said.find(Destination), std::string::npos) << said;
+    EXPECT_NE(said.find(Dir / "dest2"), std::string::npos) << said;
+    EXPECT_EQ(Latest(), "");
+    EXPECT_FALSE(FindInstallLog());
+}
+
+// Volume names of both forms, numbered from the first volume, in any case.
+TEST(VolumeNames, NumberedFromTheFirst)
+{
+    const struct {
+        const char *First, *Name;
+        int Is;
+        unsigned long Number;
+    } rows[] = {
+        {"set.part1.rar", "set.part1.rar", 1, 0},
+        {"set.part1.rar", "set.part2.rar", 1, 1},
+        {"set.part01.rar", "SET.PART12.RAR", 1, 11},
+        {"set.part9.rar", "set.part10.rar", 1, 1},
+        {"set.part1.rar", "set.part.rar", 0, 0},
+        {"set.part1.rar", "other.part2.rar", 0, 0},
+        {"set.part1.rar", "set.part2.rar.txt", 0, 0},
+        {"set.rar", "set.r00", 1, 1},
+        {"set.rar", "set.r99", 1, 100},
+        {"set.rar", "set.s00", 1, 101},
+        {"set.rar", "set.part2.rar", 0, 0},
+        {"set.rar", "set.rxx", 0, 0},
+        {"my.partial.rar", "my.partial.r00", 1, 1},
+        {"set.exe", "set.r00", 0, 0},
+    };
+    for (const auto &row : rows) {
+        unsigned long number = 99;
+        EXPECT_EQ(VolumeNumber(row.First, row.Name, &number), row.Is) << row.Name;
+        if (row.Is) {
+            EXPECT_EQ(number, row.Number) << row.Name;
+        }
+    }
 }
 
 // Uninstall acts on the store's record alone: a release's Install.log is
