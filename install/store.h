@@ -32,8 +32,8 @@ int PrepareStore(void);
 // NULL otherwise. None of them is then the release's: nothing acts on
 // them but their own entries in the list of programs.
 #define AMBIGUOUS_RELEASE_MESSAGE                                                              \
-    "Several recorded installations can be this release's, and KVET cannot tell which: "    \
-    "nothing was removed; uninstall the one you mean from the list of programs. They were "  \
+    "Several recorded installations can be this release's, and KVET cannot tell which: it "   \
+    "acts on none of them; uninstall the one you mean from the list of programs. They were " \
     "installed into"
 const char *AmbiguousRelease(void);
 

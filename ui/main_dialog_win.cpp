@@ -173,6 +173,12 @@ static BOOL InitMainWindow(HWND window, const MainWindowStart *start)
         ShowWindowStatus(window, RecoveryMessage(start->Recovered));
         StatusHoldsReport = TRUE;
     }
+    // Installations that may be this release's are not offered for
+    // Uninstall: the status names them, and an installation goes beside.
+    if (AmbiguousRelease()) {
+        ShowWindowStatus(window, AmbiguousRelease());
+        StatusHoldsReport = TRUE;
+    }
     if (RunBusy(""))
         WaitForOtherRun(window, "");
     return TRUE;
