@@ -79,6 +79,10 @@ enum RecordPart {
     RECORD_ASIDE_FOLDER,   // "Replaced", key "Folder": the aside folder in the destination
     RECORD_MOVED,          // "Replaced": each original moved there, under its number
     RECORD_MADE,           // "Made": the folders at or above the destination made, outermost first
+    RECORD_OWNERS,         // "Owners": the installation an original moved aside was written by,
+                           // under the original's number (none: the user's)
+    RECORD_BORROWED,       // "Borrowed": "ID:PATH", a folder found in place that installation ID made
+    RECORD_RUN_ID,         // "Run", key "Id": the installation's own id, its journal's
     RECORD_PART_COUNT
 };
 
@@ -98,6 +102,10 @@ enum RecordValue {
     RECORD_NUMBERED_NAME, // in the journal "NUMBER:NAME", in the log NUMBER=NAME
     RECORD_DIGEST,     // a SHA-256 in lower-case hex (DIGEST_HEX_LENGTH digits)
     RECORD_DAMAGE_MARK, // "CODE TEXT": a row of RecordDamages, by its code, and its text
+    RECORD_RUN,        // an installation's id: RUN_ID_LENGTH lower-case hex digits
+    RECORD_NUMBERED_RUN, // in the journal "NUMBER:ID", in the log NUMBER=ID
+    RECORD_RUN_PLACE,  // "ID:PATH": a run's id and an entry name or the full path of a folder
+                       // at or above the destination
 };
 
 struct RecordPartInfo {
@@ -166,6 +174,11 @@ RecordDamage DamageOfMark(const char *value, size_t length);
 // version (its first line the id alone) carries no checks: its lines are
 // read the same way, each one a line a run writes.
 #define JOURNAL_ID_BYTES 16
+// An installation is known to the others by its run's id, the journal's
+// first line, which its record keeps: the name of its folder in the store
+// changes when it is set aside, the id never does.
+#define RUN_ID_LENGTH (2 * JOURNAL_ID_BYTES)
+#define RUN_ID_SIZE (RUN_ID_LENGTH + 1)
 #define JOURNAL_LINE_CHECK_DIGITS 8
 // The journal a damaged record was made from is kept beside it under this
 // name (then "-2", "-3", ... when that is taken): never deleted, never
