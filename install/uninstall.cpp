@@ -491,7 +491,8 @@ static void RestoreOriginals(const char *baseDir, Leftovers *left)
     char folder[2 * KVET_PATH_SIZE + 2], aside[2 * KVET_PATH_SIZE + 32];
     const InstallRecord *own = &left->Own;
     char *asideFolder = left->Remaining.AsideFolder;
-    if (!own->AsideFolder[0] || own->MovedCount == 0)
+    // An aside folder whose originals were all handed on is still removed.
+    if (!own->AsideFolder[0])
         return;
     CopyText(asideFolder, sizeof left->Remaining.AsideFolder, own->AsideFolder);
     if (EntryNameProblem(asideFolder) || !JoinPath(folder, sizeof folder, baseDir, asideFolder)) {
