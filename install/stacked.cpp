@@ -12,6 +12,7 @@
 #include "install/install_log.h"
 #include "install/same_place.h"
 #include "install/store.h"
+#include "platform/places.h"
 #include "platform/platform.h"
 
 // A file or folder of another installation's record, for the look-ups by
@@ -312,4 +313,24 @@ void ChangeStackedSlot(StackedInstallation *holder, long number, const char *own
     long at = moved - record->Moved;
     memmove(moved, moved + 1, (size_t)(record->MovedCount - at - 1) * sizeof *moved);
     record->MovedCount--;
+}
+
+int AsideFolderOf(StackedInstallation *other)
+{
+    InstallRecord *record = &other->Record;
+    char name[sizeof ASIDE_FOLDER_PREFIX + 8], hex[9], path[2 * KVET_PATH_SIZE];
+    unsigned char id[4];
+    for (int tries = 0; tries < 8 && !record->AsideFolder[0]; tries++) {
+        if (!PlatformRandomBytes(id, sizeof id))
+            return 0;
+        FormatHex(id, sizeof id, hex);
+        if (FormatText(name, sizeof name, "%s%s", ASIDE_FOLDER_PREFIX, hex) &&
+            FormatText(path, sizeof path, "%s%c%s", other->Destination, PATH_SEPARATOR, name) &&
+            PlatformMakeFolder(path)) {
+            PlatformHideFolder(path);
+            CopyText(record->AsideFolder, sizeof record->AsideFolder, name);
+            other->Changed = 1;
+        }
+    }
+    return record->AsideFolder[0] != 0;
 }

@@ -85,6 +85,10 @@ int FindMovedAway(InstallationStack *stack, const char *owner, const char *name,
 // slot dropped, nothing of it left to put back.
 void ChangeStackedSlot(StackedInstallation *holder, long number, const char *owner);
 
+// Makes another installation's aside folder when it has none (its record
+// names the new one). Returns 1 when it has one.
+int AsideFolderOf(StackedInstallation *other);
+
 // Whether two entry names name the same place ("/" and "\" alike, case
 // folded where the file system folds it), and whether folder is one of
 // name's folders (*rest then after the separator).

@@ -335,6 +335,53 @@ static int TakeBackFolderMovedAway(Leftovers *left, const char *baseDir, const c
     return 1;
 }
 
+// A folder of this installation's that stays, holding another one's
+// files, which found it in place (borrowed it): what this installation
+// moved aside to make it goes into that one's aside folder, as its
+// original of that name, for its Uninstall to put back once the folder is
+// gone.
+static void HandToBorrower(Leftovers *left, const char *baseDir, const char *name)
+{
+    char from[2 * KVET_PATH_SIZE + 32], to[2 * KVET_PATH_SIZE + 32];
+    PlaceMark mark;
+    MovedPlace *original = OwnOriginal(left, name);
+    if (!original ||
+        !FormatText(from, sizeof from, "%s%c%s%c%ld", baseDir, PATH_SEPARATOR,
+                    left->Own.AsideFolder, PATH_SEPARATOR, original->Number) ||
+        PlatformExamine(from, &mark) == PLACE_MISSING)
+        return;
+    InstallationStack *stack = &left->Stack;
+    for (long i = 0; i < stack->OtherCount; i++) {
+        StackedInstallation *other = &stack->Others[i];
+        InstallRecord *record = &other->Record;
+        int borrowed = 0;
+        for (long b = 0; b < record->BorrowedCount && !borrowed; b++) {
+            char id[RUN_ID_SIZE];
+            const char *path;
+            borrowed = SplitRunValue(EntryName(&record->Borrowed, b), id, &path) &&
+                       SameEntryName(path, name);
+        }
+        long number = 0;
+        for (long m = 0; m < record->MovedCount; m++) {
+            if (record->Moved[m].Number >= number)
+                number = record->Moved[m].Number + 1;
+        }
+        if (!borrowed || !AsideFolderOf(other) ||
+            !FormatText(to, sizeof to, "%s%c%s%c%ld", other->Destination, PATH_SEPARATOR,
+                        record->AsideFolder, PATH_SEPARATOR, number) ||
+            PlatformExamine(to, &mark) != PLACE_MISSING ||
+            !AddMoved(record, number, name, original->Owner))
+            continue;
+        if (!PlatformMovePlace(from, to)) {
+            record->MovedCount--;
+            continue;
+        }
+        other->Changed = 1;
+        original->Number = -1;
+        return;
+    }
+}
+
 // Removes the recorded folders deepest first, whatever order the archive
 // listed them in, so that children go before their parents. A folder that
 // still holds something (the user's own files) is kept, not failed; both
@@ -380,6 +427,8 @@ static void RemoveFolders(const Profile *log, const char *baseDir, Leftovers *le
             folder->Outcome = REMOVAL_FAILED;
         if (folder->Outcome == REMOVAL_FAILED)
             NoteFailure(left, path);
+        if (folder->Outcome == REMOVAL_NOT_EMPTY)
+            HandToBorrower(left, baseDir, folder->Name);
     }
     for (long n = folderCount - 1; n >= 0; n--) {
         if (folders[n].Outcome == REMOVAL_FAILED || folders[n].Outcome == REMOVAL_NOT_EMPTY)
@@ -532,13 +581,14 @@ static int AtOrAbove(const char *full, const char *baseDir)
             (length > 0 && IsPathSeparator(full[length - 1])));
 }
 
-// The folders the run found in place that another installation made:
+// The folders the run found in place that another installation made
+// (entry names, or with fullPaths the destination and the folders above it):
 // while a record of that installation is in the store it removes them;
 // once it is gone they are this installation's to remove, when empty, the
 // deepest first (entry names, then the destination and the folders above
 // it). Those of an installation still recorded stay on the remaining
 // record.
-static void RemoveBorrowed(const char *baseDir, Leftovers *left)
+static void RemoveBorrowed(const char *baseDir, Leftovers *left, int fullPaths)
 {
     const InstallRecord *own = &left->Own;
     long count = own->BorrowedCount;
@@ -567,7 +617,7 @@ static void RemoveBorrowed(const char *baseDir, Leftovers *left)
         char id[RUN_ID_SIZE], path[2 * KVET_PATH_SIZE + 2];
         const char *name;
         PlaceMark mark;
-        if (!SplitRunValue(value, id, &name))
+        if (!SplitRunValue(value, id, &name) || IsFullPath(name) != fullPaths)
             continue;
         if (IdRecorded(&left->Stack, id)) {
             left->Listed &= AddEntry(&left->Remaining.Borrowed, &left->Remaining.BorrowedCount, value);
@@ -579,8 +629,9 @@ static void RemoveBorrowed(const char *baseDir, Leftovers *left)
                     !ClearOfLinks(left, baseDir, name)))
             continue;
         const char *folder = full ? name : path;
-        if (PlatformExamine(folder, &mark) == PLACE_FOLDER)
-            PlatformRemoveFolder(folder);
+        if (PlatformExamine(folder, &mark) == PLACE_FOLDER &&
+            PlatformRemoveFolder(folder) == REMOVAL_NOT_EMPTY && !full)
+            HandToBorrower(left, baseDir, name);
     }
     free(order);
 }
@@ -710,8 +761,9 @@ static UninstallOutcome RunLocked(const UninstallRequest *request, const Profile
             LoadStack(&left->Stack, baseDir, request->RecordPath, 1);
         RemoveFiles(log, baseDir, left);
         RemoveFolders(log, baseDir, left);
+        RemoveBorrowed(baseDir, left, 0);
         RestoreOriginals(baseDir, left);
-        RemoveBorrowed(baseDir, left);
+        RemoveBorrowed(baseDir, left, 1);
         RemoveMadeFolders(log, left);
     }
     // The others' records as the removals left them, before this one goes:

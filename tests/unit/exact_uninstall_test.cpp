@@ -622,8 +622,13 @@ void ExactUninstall::RunStackCase(uint64_t seed)
             if (random.Chance(55))
                 Place(&sets[k], name.first, name.second);
         }
-        if (sets[k].empty())
-            Place(&sets[k], names.begin()->first, names.begin()->second);
+        // A file of its own at least: an installation of folders alone
+        // could find its destination gone once the others went.
+        bool file = false;
+        for (const auto &item : sets[k])
+            file |= item.second == 'f';
+        if (!file)
+            Place(&sets[k], "z" + std::to_string(k), 'f');
         description += "\n  installation " + std::to_string(k) + ":" + Describe(sets[k]);
     }
     SCOPED_TRACE(description);
