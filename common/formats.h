@@ -58,6 +58,15 @@
 #define OLD_FALLBACK_LOG_FOLDER "logs"
 #define OLD_FALLBACK_LOG_EXTENSION ".log"
 
+// Installations stacked in one destination refer to each other by the
+// run's id (RECORD_RUN_ID, the journal's id), which stays when a record is
+// set aside into installs\ID-N: an original moved aside names the
+// installation that wrote it (RECORD_OWNERS), a folder found in place the
+// one that made it (RECORD_BORROWED). An id no record of the store carries
+// any more (uninstalled, forgotten) or only a damaged one carries names an
+// installation nothing is asked of: its original goes back as the user's,
+// and nothing is refused for it.
+//
 // The installation record, described once: the parts of Install.log (a
 // profile file) and of the journal of a run in progress, in the order the
 // log holds them. Each part is kept in a section of the log, either as one
