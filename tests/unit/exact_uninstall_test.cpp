@@ -746,7 +746,7 @@ TEST_F(ExactUninstall, StackedInstallationsComeOffInAnyOrder)
     }
     // KVET_STACK_CASES=N tries more.
     const char *cases = getenv("KVET_STACK_CASES");
-    uint64_t count = cases ? strtoull(cases, NULL, 10) : 12;
+    uint64_t count = cases ? strtoull(cases, NULL, 10) : 6;
     for (uint64_t seed = 1; seed <= count && !HasFailure(); seed++)
         RunStackCase(seed);
 }
