@@ -37,6 +37,13 @@ constexpr RecordPartInfo RecordParts[RECORD_PART_COUNT] = {
     {RECORD_ASIDE_FOLDER, "Replaced", RECORD_ONE_KEY, "Folder", "Aside=", RECORD_ENTRY_NAME, 0, 0},
     {RECORD_MOVED, "Replaced", RECORD_BY_NUMBER, NULL, "Moved=", RECORD_NUMBERED_NAME, 0, 0},
     {RECORD_MADE, "Made", RECORD_NUMBERED, NULL, "Made=", RECORD_FULL_PATH, 0, 0},
+    // Journaled before the Moved line of the same number, so that a run
+    // killed in between leaves no other installation's file taken for the
+    // user's.
+    {RECORD_OWNERS, "Owners", RECORD_BY_NUMBER, NULL, "Owner=", RECORD_NUMBERED_RUN, 0, 0},
+    {RECORD_BORROWED, "Borrowed", RECORD_NUMBERED, NULL, "Borrowed=", RECORD_RUN_PLACE, 0, 0},
+    // The journal's id line, not a tagged one.
+    {RECORD_RUN_ID, "Run", RECORD_ONE_KEY, "Id", NULL, RECORD_RUN, 0, 0},
 };
 
 static constexpr int PartsInOrder(int row)

@@ -75,6 +75,15 @@
 #define OLD_FALLBACK_LOG_FOLDER "logs"
 #define OLD_FALLBACK_LOG_EXTENSION ".log"
 
+// Installations stacked in one destination refer to each other by the
+// run's id (RECORD_RUN_ID, the journal's id), which stays when a record is
+// set aside into installs\ID-N: an original moved aside names the
+// installation that wrote it (RECORD_OWNERS), a folder found in place the
+// one that made it (RECORD_BORROWED). An id no record of the store carries
+// any more (uninstalled, forgotten) or only a damaged one carries names an
+// installation nothing is asked of: its original goes back as the user's,
+// and nothing is refused for it.
+//
 // The installation record, described once: the parts of Install.log (a
 // profile file) and of the journal of a run in progress, in the order the
 // log holds them. Each part is kept in a section of the log, either as one
@@ -96,6 +105,10 @@ enum RecordPart {
     RECORD_ASIDE_FOLDER,   // "Replaced", key "Folder": the aside folder in the destination
     RECORD_MOVED,          // "Replaced": each original moved there, under its number
     RECORD_MADE,           // "Made": the folders at or above the destination made, outermost first
+    RECORD_OWNERS,         // "Owners": the installation an original moved aside was written by,
+                           // under the original's number (none: the user's)
+    RECORD_BORROWED,       // "Borrowed": "ID:PATH", a folder found in place that installation ID made
+    RECORD_RUN_ID,         // "Run", key "Id": the installation's own id, its journal's
     RECORD_PART_COUNT
 };
 
@@ -115,6 +128,10 @@ enum RecordValue {
     RECORD_NUMBERED_NAME, // in the journal "NUMBER:NAME", in the log NUMBER=NAME
     RECORD_DIGEST,     // a SHA-256 in lower-case hex (DIGEST_HEX_LENGTH digits)
     RECORD_DAMAGE_MARK, // "CODE TEXT": a row of RecordDamages, by its code, and its text
+    RECORD_RUN,        // an installation's id: RUN_ID_LENGTH lower-case hex digits
+    RECORD_NUMBERED_RUN, // in the journal "NUMBER:ID", in the log NUMBER=ID
+    RECORD_RUN_PLACE,  // "ID:PATH": a run's id and an entry name or the full path of a folder
+                       // at or above the destination
 };
 
 struct RecordPartInfo {
@@ -183,6 +200,11 @@ RecordDamage DamageOfMark(const char *value, size_t length);
 // version (its first line the id alone) carries no checks: its lines are
 // read the same way, each one a line a run writes.
 #define JOURNAL_ID_BYTES 16
+// An installation is known to the others by its run's id, the journal's
+// first line, which its record keeps: the name of its folder in the store
+// changes when it is set aside, the id never does.
+#define RUN_ID_LENGTH (2 * JOURNAL_ID_BYTES)
+#define RUN_ID_SIZE (RUN_ID_LENGTH + 1)
 #define JOURNAL_LINE_CHECK_DIGITS 8
 // The journal a damaged record was made from is kept beside it under this
 // name (then "-2", "-3", ... when that is taken): never deleted, never

@@ -58,11 +58,34 @@ static PlaceResult MakeAsideFolder(EntryPlaces *places, char *text, size_t size)
     return PLACE_READY;
 }
 
-// Moves what is at path (the entry name's place) into the aside folder,
-// recorded first: a run killed in between leaves a record of a move that
-// did not happen, which Uninstall passes over.
-static PlaceResult MoveAside(EntryPlaces *places, const char *name, const char *path, char *text,
-                             size_t size)
+// The other installations of the destination, read once.
+static InstallationStack *Others(EntryPlaces *places)
+{
+    LoadStack(&places->Others, places->Destination, LogPath, 0);
+    return &places->Others;
+}
+
+// A folder in place that another installation made (name: an entry name,
+// or the full path of the destination or a folder above it): recorded with
+// its maker, so that whichever of the two goes last removes it when empty.
+static PlaceResult Borrow(EntryPlaces *places, const char *maker, const char *name)
+{
+    char value[RUN_ID_SIZE + KVET_PATH_SIZE];
+    InstallRecord *record = places->Record;
+    if (!FormatText(value, sizeof value, "%s:%s", maker, name))
+        return PLACE_READY; // longer than a record's value: left to its maker
+    if (!JournalPart(places->Journal, RECORD_BORROWED, value))
+        return PLACE_NOT_JOURNALED;
+    return AddEntry(&record->Borrowed, &record->BorrowedCount, value) ? PLACE_READY
+                                                                       : PLACE_NO_MEMORY;
+}
+
+// Moves what is at path (the entry name's place, examined as kind and
+// mark) into the aside folder, recorded first, with the installation that
+// wrote it when it is another's: a run killed in between leaves a record of
+// a move that did not happen, which Uninstall passes over.
+static PlaceResult MoveAside(EntryPlaces *places, const char *name, const char *path,
+                             PlaceKind kind, const PlaceMark *mark, char *text, size_t size)
 {
     InstallRecord *record = places->Record;
     if (!record->AsideFolder[0]) {
@@ -78,9 +101,16 @@ static PlaceResult MoveAside(EntryPlaces *places, const char *name, const char *
         FormatText(text, size, "The path of %s is too long to move it aside", path);
         return PLACE_BLOCKED;
     }
+    const char *owner = kind == PLACE_FILE     ? FileOwner(Others(places), name, path, mark)
+                        : kind == PLACE_FOLDER ? FolderMaker(Others(places), name)
+                                               : NULL;
+    char owned[RUN_ID_SIZE + 24];
+    if (owner && (!FormatText(owned, sizeof owned, "%ld:%s", number, owner) ||
+                  !JournalPart(places->Journal, RECORD_OWNERS, owned)))
+        return PLACE_NOT_JOURNALED;
     if (!JournalPart(places->Journal, RECORD_MOVED, value))
         return PLACE_NOT_JOURNALED;
-    if (!AddMoved(record, number, name))
+    if (!AddMoved(record, number, name, owner ? owner : ""))
         return PLACE_NO_MEMORY;
     if (!PlatformMovePlace(path, aside)) {
         record->MovedCount--;
@@ -109,15 +139,20 @@ static PlaceResult ReadyFolder(EntryPlaces *places, const char *name, const char
     PlaceMark mark;
     *existed = 0;
     if (parentExisted) {
-        switch (PlatformExamine(path, &mark)) {
-        case PLACE_FOLDER: *existed = 1; return PLACE_READY;
+        PlaceKind kind = PlatformExamine(path, &mark);
+        switch (kind) {
+        case PLACE_FOLDER: {
+            *existed = 1;
+            const char *maker = FolderMaker(Others(places), name);
+            return maker ? Borrow(places, maker, name) : PLACE_READY;
+        }
         case PLACE_MISSING: break;
         case PLACE_UNKNOWN: {
             FormatText(text, size, "%s could not be examined", path);
             return PLACE_BLOCKED;
         }
         default: { // a file or a link where the set has a folder
-            PlaceResult moved = MoveAside(places, name, path, text, size);
+            PlaceResult moved = MoveAside(places, name, path, kind, &mark, text, size);
             if (moved != PLACE_READY)
                 return moved;
         }
@@ -165,8 +200,20 @@ PlaceResult StartPlaces(EntryPlaces *places, InstallRecord *record, EntryPathSet
         }
         missingFrom = i;
     }
-    if (missingFrom > count)
+    // A destination in place may be another installation's, made by it
+    // with the folders above it.
+    if (missingFrom > count) {
+        InstallationStack *others = Others(places);
+        for (long i = 0; i < others->OtherCount; i++) {
+            const InstallRecord *other = &others->Others[i].Record;
+            for (long m = 0; m < other->MadeCount; m++) {
+                PlaceResult borrowed = Borrow(places, other->RunId, EntryName(&other->Made, m));
+                if (borrowed != PLACE_READY)
+                    return borrowed;
+            }
+        }
         return PLACE_READY;
+    }
     places->DestinationExisted = 0;
     places->LastParentExisted = 0;
     for (size_t i = missingFrom; i <= count; i++) {
@@ -274,20 +321,26 @@ PlaceResult ReadyEntryPlace(EntryPlaces *places, const char *name, const wchar_t
     }
     if (parentExisted) {
         PlaceMark mark;
-        switch (PlatformExamine(path, &mark)) {
+        PlaceKind kind = PlatformExamine(path, &mark);
+        switch (kind) {
         case PLACE_MISSING: break;
         case PLACE_UNKNOWN: {
             FormatText(text, textSize, "%s could not be examined", path);
             return PLACE_BLOCKED;
         }
         default: {
-            PlaceResult moved = MoveAside(places, name, path, text, textSize);
+            PlaceResult moved = MoveAside(places, name, path, kind, &mark, text, textSize);
             if (moved != PLACE_READY)
                 return moved;
         }
         }
     }
     return JournalEntry(places->Journal, name, 0) ? PLACE_READY : PLACE_NOT_JOURNALED;
+}
+
+void EndPlaces(EntryPlaces *places)
+{
+    EndStack(&places->Others);
 }
 
 void UnmakeFolders(EntryPlaces *places)

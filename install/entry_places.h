@@ -16,6 +16,7 @@
 #include "install/entry_paths.h"
 #include "install/entry_tables.h"
 #include "install/journal.h"
+#include "install/stacked.h"
 
 enum PlaceResult {
     PLACE_READY,        // the library may write the entry
@@ -42,6 +43,9 @@ struct EntryPlaces {
     InstallRecord *Record;
     EntryPathSet *Paths;
     RunJournal *Journal;
+    // The other installations recorded in the destination, read at the
+    // first thing found in place: whose it is.
+    InstallationStack Others;
 };
 
 // Starts a run's places in the destination (full, as the run records it):
@@ -60,6 +64,9 @@ PlaceResult StartPlaces(EntryPlaces *places, InstallRecord *record, EntryPathSet
 // PLACE_READY, or why not (text, for PLACE_BLOCKED).
 PlaceResult ReadyEntryPlace(EntryPlaces *places, const char *name, const wchar_t *wide, int isDirectory, int known,
                             char *path, size_t pathSize, char *text, size_t textSize);
+
+// Lets go of what the places hold; at the end of the run.
+void EndPlaces(EntryPlaces *places);
 
 // Removes the folders StartPlaces made, innermost first, for a run that
 // wrote nothing into them; those that stay remain in the record's Made.

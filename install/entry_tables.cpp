@@ -19,6 +19,8 @@ void FreeRecord(InstallRecord *record)
     free(record->Files.Starts);
     free(record->Made.Names);
     free(record->Made.Starts);
+    free(record->Borrowed.Names);
+    free(record->Borrowed.Starts);
     free(record->Marks);
     free(record->Moved);
     StartRecord(record);
@@ -27,7 +29,7 @@ void FreeRecord(InstallRecord *record)
 int RecordHoldsAnything(const InstallRecord *record)
 {
     return record->FileCount > 0 || record->DirCount > 0 || record->MovedCount > 0 ||
-           record->AsideFolder[0] || record->MadeCount > 0;
+           record->AsideFolder[0] || record->MadeCount > 0 || record->BorrowedCount > 0;
 }
 
 size_t EntryTableBytes(const EntryTable *table, long count)
@@ -159,7 +161,47 @@ int ParseFileMark(const char *text, size_t length, FileMark *mark)
     return mark->Known;
 }
 
-int AddMoved(InstallRecord *record, long number, const char *name)
+#define MARK_TIME_SLACK 20000000ull
+int FileMatchesMark(const char *path, const PlaceMark *now, const FileMark *mark)
+{
+    (void)path;
+    unsigned long long difference =
+        now->Time > mark->Time ? now->Time - mark->Time : mark->Time - now->Time;
+    return mark->Known && now->Size == mark->Size && difference <= MARK_TIME_SLACK;
+}
+
+int IsRunId(const char *text, size_t length)
+{
+    if (length != RUN_ID_LENGTH)
+        return 0;
+    for (size_t i = 0; i < length; i++) {
+        if (!((text[i] >= '0' && text[i] <= '9') || (text[i] >= 'a' && text[i] <= 'f')))
+            return 0;
+    }
+    return 1;
+}
+
+int SplitRunValue(const char *value, char *id, const char **rest)
+{
+    const char *colon = strchr(value, ':');
+    if (!colon || !IsRunId(value, (size_t)(colon - value)))
+        return 0;
+    memcpy(id, value, RUN_ID_LENGTH);
+    id[RUN_ID_LENGTH] = 0;
+    *rest = colon + 1;
+    return 1;
+}
+
+MovedPlace *MovedOf(InstallRecord *record, long number)
+{
+    for (long i = 0; i < record->MovedCount; i++) {
+        if (record->Moved[i].Number == number)
+            return &record->Moved[i];
+    }
+    return NULL;
+}
+
+int AddMoved(InstallRecord *record, long number, const char *name, const char *owner)
 {
     if (record->MovedCount >= record->MovedRoom) {
         long grown = record->MovedRoom ? record->MovedRoom * 2 : 64;
@@ -171,7 +213,8 @@ int AddMoved(InstallRecord *record, long number, const char *name)
         record->MovedRoom = grown;
     }
     MovedPlace *place = &record->Moved[record->MovedCount];
-    if (!CopyText(place->Name, sizeof place->Name, name))
+    if (!CopyText(place->Name, sizeof place->Name, name) ||
+        !CopyText(place->Owner, sizeof place->Owner, owner))
         return 0;
     place->Number = number;
     record->MovedCount++;

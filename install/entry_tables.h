@@ -10,6 +10,7 @@
 
 #include "common/formats.h"
 #include "common/text.h"
+#include "platform/places.h"
 #include "platform/platform.h"
 
 // A table of entry names as the archive stores them (each shorter than
@@ -37,11 +38,21 @@ struct FileMark {
     int Known;
 };
 
+// Whether the file at path, examined as now, is still the file a record's
+// row marks: the one answer to "is this still that installation's file",
+// for Uninstall's own files and for another installation's found in the
+// way. Its size is the same, its last-write time within the two seconds a
+// FAT drive rounds times to: an edit sets the time of the edit, long after
+// the time the archive carries.
+int FileMatchesMark(const char *path, const PlaceMark *now, const FileMark *mark);
+
 // An original the run moved out of its way into the aside folder, under
-// its number there.
+// its number there, and the id of the installation that wrote it (empty:
+// the user's).
 struct MovedPlace {
     long Number;
     char Name[KVET_PATH_SIZE];
+    char Owner[RUN_ID_SIZE];
 };
 
 struct InstallRecord {
@@ -60,6 +71,13 @@ struct InstallRecord {
     // first, as full paths.
     EntryTable Made;
     long MadeCount;
+    // The folders the run found in place that another installation made,
+    // each "ID:PATH" (RECORD_RUN_PLACE): the last of them to go removes
+    // them when empty.
+    EntryTable Borrowed;
+    long BorrowedCount;
+    // The run's id (empty for a record without one).
+    char RunId[RUN_ID_SIZE];
 };
 
 // An empty record, and its memory given back (it is empty again after).
@@ -82,9 +100,18 @@ int RecordEntry(InstallRecord *record, const char *name, int isDirectory, int kn
 int MarkFile(InstallRecord *record, long index, const FileMark *mark);
 // The mark of the file in slot index: 1 with it, 0 when it has none.
 int FileMarkOf(const InstallRecord *record, long index, FileMark *mark);
-// Records an original moved into the aside folder under number. Returns 1,
-// or 0 when memory ran out or the name does not fit.
-int AddMoved(InstallRecord *record, long number, const char *name);
+// Records an original moved into the aside folder under number, written by
+// the installation owner (empty: the user's). Returns 1, or 0 when memory
+// ran out or the name does not fit.
+int AddMoved(InstallRecord *record, long number, const char *name, const char *owner);
+// The slot of the original of number; NULL when there is none.
+MovedPlace *MovedOf(InstallRecord *record, long number);
+
+// Whether text is a run's id (RUN_ID_LENGTH lower-case hex digits).
+int IsRunId(const char *text, size_t length);
+// Splits "ID:REST" (RECORD_NUMBERED_RUN, RECORD_RUN_PLACE) at its colon:
+// the id into id (RUN_ID_SIZE), *rest after the colon. Returns 1, or 0.
+int SplitRunValue(const char *value, char *id, const char **rest);
 
 // The decimal digits of value into text (at least 21 bytes), without a
 // terminator; by hand, as the record and the journal write numbers for

@@ -192,6 +192,7 @@ static InstallOutcome EndRun(InstallRun *run, HANDLE archive, InstallOutcome *ou
     // that cannot are recorded.
     if (!ExtractedAnything(record))
         UnmakeFolders(&run->Places);
+    EndPlaces(&run->Places);
     // Where the record cannot be written the journal stays: the next start
     // makes the record from it.
     EndJournal(&run->Journal, !RecordHoldsAnything(record) ||
@@ -437,6 +438,7 @@ static InstallOutcome RunLocked(InstallRun *run)
                    StoreFolder[0] ? StoreFolder : "the user's local application data");
         return outcome;
     }
+    CopyText(run->Record.RunId, sizeof run->Record.RunId, run->Journal.Id);
     // Listed before the first file is written: the entry's commands
     // remove whatever a run leaves, a killed one's included.
     ListInstallation(SetupSettings.ReleaseName, request->Destination);

@@ -127,6 +127,7 @@ static const char *OneValue(const LogSource *source, RecordPart part)
     case RECORD_RELEASE_NAME: return source->ReleaseName;
     case RECORD_ASIDE_FOLDER: return source->Record->AsideFolder;
     case RECORD_DAMAGE: return source->DamageMark;
+    case RECORD_RUN_ID: return source->Record->RunId;
     default: return "";
     }
 }
@@ -149,6 +150,13 @@ static int PartPresent(const LogSource *source, RecordPart part)
         return 0;
     case RECORD_MOVED: return record->MovedCount > 0;
     case RECORD_MADE: return record->MadeCount > 0;
+    case RECORD_BORROWED: return record->BorrowedCount > 0;
+    case RECORD_OWNERS:
+        for (long i = 0; i < record->MovedCount; i++) {
+            if (record->Moved[i].Owner[0])
+                return 1;
+        }
+        return 0;
     case RECORD_CHECK: return 0; // the store's WriteRecord adds it
     default: return OneValue(source, part)[0] != 0;
     }
@@ -185,6 +193,16 @@ static void AppendValues(LogText *log, const LogSource *source, RecordPart part)
     case RECORD_MADE:
         for (long i = 0; i < record->MadeCount; i++)
             AppendEntry(log, i, EntryName(&record->Made, i));
+        break;
+    case RECORD_OWNERS:
+        for (long i = 0; i < record->MovedCount; i++) {
+            if (record->Moved[i].Owner[0])
+                AppendEntry(log, record->Moved[i].Number, record->Moved[i].Owner);
+        }
+        break;
+    case RECORD_BORROWED:
+        for (long i = 0; i < record->BorrowedCount; i++)
+            AppendEntry(log, i, EntryName(&record->Borrowed, i));
         break;
     default: break;
     }
@@ -285,6 +303,126 @@ int WriteInstallLog(const InstallRecord *record, const char *destination, const 
 {
     LogSource source = {record, destination, SourceDir, SetupSettings.ReleaseName, ""};
     return WriteLog(&source, recordPath, releaseCopyPath);
+}
+
+int WriteInstallLogAs(const InstallRecord *record, const char *destination,
+                      const char *releaseFolder, const char *releaseName, const char *recordPath)
+{
+    LogSource source = {record, destination, releaseFolder, releaseName, ""};
+    return WriteLog(&source, recordPath, "");
+}
+
+// A key's name as a number: decimal digits without a leading zero.
+static int KeyNumber(const ProfileKey *key, long *number)
+{
+    if (key->NameLength == 0 || key->NameLength > 9 || (key->Name[0] == '0' && key->NameLength > 1))
+        return 0;
+    *number = 0;
+    for (size_t d = 0; d < key->NameLength; d++) {
+        if (key->Name[d] < '0' || key->Name[d] > '9')
+            return 0;
+        *number = *number * 10 + (key->Name[d] - '0');
+    }
+    return 1;
+}
+
+// The keys of a section by their numbers below limit: the first key of
+// each number, NULL for numbers it lacks. NULL when memory ran out.
+static const ProfileKey **KeysByNumber(const Profile *log, const ProfileSection *section,
+                                       long limit)
+{
+    const ProfileKey **keys = (const ProfileKey **)calloc((size_t)limit + 1, sizeof *keys);
+    for (size_t i = 0; keys && section && i < section->KeyCount; i++) {
+        const ProfileKey *key = &log->Keys[section->FirstKey + i];
+        long number;
+        if (KeyNumber(key, &number) && number < limit && !keys[number])
+            keys[number] = key;
+    }
+    return keys;
+}
+
+// A key's value, whole, into buffer; 0 when it is empty or does not fit.
+static int KeyValue(const ProfileKey *key, char *buffer, size_t size)
+{
+    size_t length;
+    const char *value = key ? ProfileWholeValue(key, &length) : "";
+    if (!key || length == 0 || length >= size)
+        return 0;
+    memcpy(buffer, value, length);
+    buffer[length] = 0;
+    return 1;
+}
+
+// Keys "0", "1", ... of a numbered part, up to the first missing or empty,
+// into table.
+static int ReadNumbered(const Profile *log, RecordPart part, EntryTable *table, long *count)
+{
+    const ProfileSection *section = ProfileFindSection(log, RecordParts[part].Section);
+    long limit = section ? (long)section->KeyCount : 0;
+    const ProfileKey **keys = KeysByNumber(log, section, limit);
+    char value[KVET_PATH_SIZE];
+    int ok = keys != NULL;
+    for (long n = 0; ok && n < limit && KeyValue(keys[n], value, sizeof value); n++)
+        ok = AddEntry(table, count, value);
+    free(keys);
+    return ok;
+}
+
+int ReadInstallRecord(const Profile *log, InstallRecord *record)
+{
+    char value[KVET_PATH_SIZE];
+    StartRecord(record);
+    int ok = ReadNumbered(log, RECORD_FILES, &record->Files, &record->FileCount) &&
+             ReadNumbered(log, RECORD_MADE, &record->Made, &record->MadeCount) &&
+             ReadNumbered(log, RECORD_BORROWED, &record->Borrowed, &record->BorrowedCount);
+    // Dirs are listed the one made last first, as the log writer lists them.
+    EntryTable dirs = {NULL, 0, NULL, 0};
+    long dirCount = 0;
+    ok = ok && ReadNumbered(log, RECORD_DIRS, &dirs, &dirCount);
+    for (long j = dirCount - 1; ok && j >= 0; j--)
+        ok = AddEntry(&record->Dirs, &record->DirCount, EntryName(&dirs, j));
+    free(dirs.Names);
+    free(dirs.Starts);
+    const ProfileSection *marked = ProfileFindSection(log, RecordParts[RECORD_MARKS].Section);
+    const ProfileKey **marks = ok ? KeysByNumber(log, marked, record->FileCount) : NULL;
+    ok = ok && marks;
+    for (long i = 0; ok && i < record->FileCount; i++) {
+        FileMark mark;
+        if (KeyValue(marks[i], value, sizeof value) && ParseFileMark(value, strlen(value), &mark))
+            ok = MarkFile(record, i, &mark);
+    }
+    free(marks);
+    ReadRecordValue(log, RECORD_ASIDE_FOLDER, record->AsideFolder, sizeof record->AsideFolder);
+    ReadRecordValue(log, RECORD_RUN_ID, value, sizeof value);
+    if (IsRunId(value, strlen(value)))
+        CopyText(record->RunId, sizeof record->RunId, value);
+    const ProfileSection *moved = ProfileFindSection(log, RecordParts[RECORD_MOVED].Section);
+    const ProfileSection *owners = ProfileFindSection(log, RecordParts[RECORD_OWNERS].Section);
+    const RecordPartInfo *ownerPart = &RecordParts[RECORD_OWNERS];
+    for (size_t i = 0; ok && moved && i < moved->KeyCount; i++) {
+        const ProfileKey *key = &log->Keys[moved->FirstKey + i];
+        char owner[KVET_PATH_SIZE];
+        long number;
+        size_t length;
+        const char *name = ProfileWholeValue(key, &length);
+        if (!KeyNumber(key, &number) || length == 0 || length >= sizeof value || MovedOf(record, number))
+            continue;
+        memcpy(value, name, length);
+        value[length] = 0;
+        // Few originals are another installation's: their owners are looked
+        // up one by one.
+        const ProfileKey *ownerKey = NULL;
+        char numberText[24];
+        numberText[FormatNumber((unsigned long long)number, numberText)] = 0;
+        if (owners)
+            ownerKey = ProfileFindKey(log, ownerPart->Section, numberText);
+        if (!KeyValue(ownerKey, owner, sizeof owner) || !IsRunId(owner, strlen(owner)))
+            owner[0] = 0;
+        ok = AddMoved(record, number, value, owner);
+    }
+    if (!ok)
+        FreeRecord(record);
+    return ok;
 }
 
 int WriteDamagedInstallLog(const InstallRecord *record, const char *destination,

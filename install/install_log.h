@@ -14,9 +14,9 @@
 int FormatInstallLog(const InstallRecord *record, const char *destination, char **text,
                      size_t *size);
 
+struct Profile;
 // The value of a part of one key (common/formats.h) of a parsed record
 // into buffer, whole; empty when it is missing or does not fit.
-struct Profile;
 void ReadRecordValue(const Profile *record, RecordPart part, char *buffer, size_t size);
 
 // Whether the store holds a record of this release's installation.
@@ -29,6 +29,17 @@ int FindInstallLog(void);
 // 1 when the record was written.
 int WriteInstallLog(const InstallRecord *record, const char *destination, const char *recordPath,
                     const char *releaseCopyPath);
+// The same for another installation's record, rewritten by a run that
+// changed what it holds: with that installation's release folder and name,
+// and no person's copy (what the copy holds is not changed).
+int WriteInstallLogAs(const InstallRecord *record, const char *destination,
+                      const char *releaseFolder, const char *releaseName, const char *recordPath);
+
+// A whole record read back into memory, every part the log writer writes
+// (the destination and release are read with ReadRecordValue). Returns 1,
+// or 0 (the record empty) when memory ran out.
+int ReadInstallRecord(const Profile *log, InstallRecord *record);
+
 // The same for a record made from something damaged: it carries what was
 // wrong (a Damage part), so that nothing acts on it.
 int WriteDamagedInstallLog(const InstallRecord *record, const char *destination,

@@ -65,6 +65,8 @@ static size_t FormatHeader(RunJournal *run, const char *destination, char *heade
     if (!PlatformRandomBytes(id, sizeof id))
         return 0;
     FormatHex(id, sizeof id, hex);
+    static_assert(sizeof hex == sizeof run->Id, "the run's id is the journal's");
+    memcpy(run->Id, hex, sizeof hex);
     run->Seed = Crc32(0, hex, 2 * JOURNAL_ID_BYTES);
     size_t first = FormatLine(run->Seed, "", hex, header, size);
     size_t second = first ? FormatLine(run->Seed, RecordParts[RECORD_BASE_DIR].JournalTag,
@@ -189,6 +191,9 @@ struct JournalReading {
     PassedFolder Names;
     int Checked;        // 0 for an earlier version's journal, whose lines carry no check
     unsigned long Seed; // the CRC of its id
+    // The owner named for the next original moved aside, and its number.
+    long OwnerNumber;
+    char Owner[RUN_ID_SIZE];
 };
 
 // Records a named entry as the run records it. Returns 0 for a name the
@@ -206,15 +211,45 @@ static int RecordNamed(JournalReading *reading, const char *name, int isDirector
            RecordEntry(&reading->Record, name, isDirectory, note == ENTRY_PATH_KNOWN_FOLDER);
 }
 
-// An original moved aside: "NUMBER:NAME".
-static int RecordMoved(InstallRecord *record, const char *value)
+// "NUMBER:TEXT": the number, and where the text starts; NULL for no such
+// value.
+static const char *NumberedText(const char *value, long *number)
 {
     char *end;
-    long number = strtol(value, &end, 10);
-    if (end == value || *value < '0' || *value > '9' || *end != ':' || number < 0 ||
-        EntryNameProblem(end + 1))
+    *number = strtol(value, &end, 10);
+    if (end == value || *value < '0' || *value > '9' || *end != ':' || *number < 0)
+        return NULL;
+    return end + 1;
+}
+
+// An original moved aside: "NUMBER:NAME", the user's unless its owner was
+// named just before it.
+static int RecordMoved(JournalReading *reading, const char *value)
+{
+    long number;
+    const char *name = NumberedText(value, &number);
+    if (!name || EntryNameProblem(name))
         return 0;
-    return AddMoved(record, number, end + 1);
+    const char *owner = reading->OwnerNumber == number ? reading->Owner : "";
+    int added = AddMoved(&reading->Record, number, name, owner);
+    reading->Owner[0] = 0;
+    return added;
+}
+
+// The owner of the original about to be moved aside: "NUMBER:ID".
+static int RecordOwner(JournalReading *reading, const char *value)
+{
+    const char *id = NumberedText(value, &reading->OwnerNumber);
+    return id && IsRunId(id, strlen(id)) && CopyText(reading->Owner, sizeof reading->Owner, id);
+}
+
+// A folder found in place that another installation made: "ID:PATH".
+static int RecordBorrowed(InstallRecord *record, const char *value)
+{
+    char id[RUN_ID_SIZE];
+    const char *path;
+    return SplitRunValue(value, id, &path) && (IsFullPath(path) || !EntryNameProblem(path)) &&
+           AddEntry(&record->Borrowed, &record->BorrowedCount, value);
 }
 
 // One value of a part the journal names into the record. Returns 0 for a
@@ -229,7 +264,9 @@ static int RecordPartValue(JournalReading *reading, RecordPart part, const char 
     case RECORD_MARKS:
         return record->FileCount > 0 && ParseFileMark(value, strlen(value), &mark) &&
                MarkFile(record, record->FileCount - 1, &mark);
-    case RECORD_MOVED: return RecordMoved(record, value);
+    case RECORD_MOVED: return RecordMoved(reading, value);
+    case RECORD_OWNERS: return RecordOwner(reading, value);
+    case RECORD_BORROWED: return RecordBorrowed(record, value);
     // A later one replaces a name whose folder could not be made.
     case RECORD_ASIDE_FOLDER:
         return !EntryNameProblem(value) &&
@@ -298,6 +335,8 @@ static int ReadHead(JournalReading *reading, const char **at, const char *end, c
     size_t length;
     if (!IsHexId(*at, end))
         return 0;
+    memcpy(reading->Record.RunId, *at, RUN_ID_LENGTH);
+    reading->Record.RunId[RUN_ID_LENGTH] = 0;
     // An earlier version's id line is the id alone.
     reading->Checked = !(end - *at >= 2 * JOURNAL_ID_BYTES + 2 &&
                          memcmp(*at + 2 * JOURNAL_ID_BYTES, "\r\n", 2) == 0);

@@ -18,6 +18,7 @@ struct RunJournal {
     void *File;
     char Path[KVET_PATH_SIZE];
     unsigned long Seed; // the CRC of the run's id, which each line's check continues
+    char Id[RUN_ID_SIZE]; // the run's id in hex, which its record keeps
 };
 
 // What the status says when start-up made the log of a run that died, and

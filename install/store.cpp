@@ -456,6 +456,45 @@ int SetAsideInstallation(void)
     return 1;
 }
 
+struct RecordWalk {
+    const char *Installs;
+    int (*Each)(const char *recordPath, void *context);
+    void *Context;
+};
+
+static int WalkRecord(const char *name, void *context)
+{
+    RecordWalk *walk = (RecordWalk *)context;
+    char record[KVET_PATH_SIZE];
+    unsigned long number;
+    if (!InstallationNameIs(name, strlen(name), &number) ||
+        !FormatText(record, sizeof record, "%s%c%s%c%s", walk->Installs, PATH_SEPARATOR, name,
+                    PATH_SEPARATOR, STORE_RECORD_NAME) ||
+        !PlatformFileReadable(record))
+        return 1;
+    return walk->Each(record, walk->Context);
+}
+
+int ListInstallationRecords(int (*each)(const char *recordPath, void *context), void *context)
+{
+    char installs[KVET_PATH_SIZE];
+    RecordWalk walk = {installs, each, context};
+    return InstallsFolder(installs, sizeof installs) &&
+           PlatformListFolder(installs, WalkRecord, &walk);
+}
+
+void *LockInstallation(const char *recordPath, int *held)
+{
+    char lock[KVET_PATH_SIZE];
+    const char *last = LastPathSeparator(recordPath, PlatformIsLeadByte);
+    *held = 0;
+    if (!last || (size_t)(last - recordPath) + sizeof STORE_LOCK_NAME + 1 > sizeof lock)
+        return NULL;
+    memcpy(lock, recordPath, (size_t)(last + 1 - recordPath));
+    memcpy(lock + (last + 1 - recordPath), STORE_LOCK_NAME, sizeof STORE_LOCK_NAME);
+    return PlatformTryLock(lock, held);
+}
+
 // One folder of the store's installations, at a start.
 static int RelistFolder(const char *name, void *context)
 {

@@ -74,6 +74,16 @@ int LatestInstallation(char *name, size_t size);
 // replaced).
 int SetAsideInstallation(void);
 
+// Calls each with the path of every installation's record in the store
+// (whatever its release, set aside or not) that is there. Returns 0 when
+// the store cannot be listed.
+int ListInstallationRecords(int (*each)(const char *recordPath, void *context), void *context);
+// Takes the release's lock of the installation whose record is at
+// recordPath, so that no run of its release moves or writes that record
+// meanwhile. NULL when another run holds it (*held set) or it cannot be
+// made; released with PlatformReleaseLock.
+void *LockInstallation(const char *recordPath, int *held);
+
 // At start-up and after a registry import: the entry of every
 // installation recorded in the store put right (its values written again,
 // a missing entry or kept copy made again), so that a release's registry

@@ -14,6 +14,7 @@
 #include "install/install_log.h"
 #include "install/programs_list.h"
 #include "install/safe_folders.h"
+#include "install/stacked.h"
 #include "install/store.h"
 #include "platform/codepage.h"
 #include "platform/places.h"
@@ -125,6 +126,11 @@ struct Leftovers {
     // the files of one folder together.
     char ClearFolder[KVET_PATH_SIZE];
     PassedFolder Names;
+    // The record as read, for its originals (a number below zero: handed on
+    // to another installation) and the folders it borrowed, and the other
+    // installations of the destination.
+    InstallRecord Own;
+    InstallationStack Stack;
 };
 
 // The status line names the first failed path whole.
@@ -184,17 +190,6 @@ static void KeepRecorded(Leftovers *left, const char *name, const FileMark *mark
         left->Listed &= MarkFile(record, record->FileCount - 1, mark);
 }
 
-// A file is as written while its size is the same and its last-write time
-// is within the two seconds a FAT drive rounds times to: an edit sets the
-// time of the edit, long after the time the archive carries.
-#define MARK_TIME_SLACK 20000000ull
-static int StillAsWritten(const PlaceMark *now, const FileMark *mark)
-{
-    unsigned long long difference =
-        now->Time > mark->Time ? now->Time - mark->Time : mark->Time - now->Time;
-    return now->Size == mark->Size && difference <= MARK_TIME_SLACK;
-}
-
 // Removes one recorded file, the link itself when it became one, and only
 // while it is as written when its mark was recorded.
 static void RemoveRecordedFile(const char *path, const char *name, const FileMark *mark,
@@ -205,7 +200,7 @@ static void RemoveRecordedFile(const char *path, const char *name, const FileMar
     switch (PlatformExamine(path, &now)) {
     case PLACE_MISSING: return;
     case PLACE_FILE:
-        if (mark->Known && !StillAsWritten(&now, mark)) {
+        if (mark->Known && !FileMatchesMark(path, &now, mark)) {
             NoteKept(left, path);
             return;
         }
@@ -224,6 +219,69 @@ static void RemoveRecordedFile(const char *path, const char *name, const FileMar
     KeepRecorded(left, name, mark);
 }
 
+// The installation's own original of name, not yet handed on; NULL for
+// none.
+static MovedPlace *OwnOriginal(Leftovers *left, const char *name)
+{
+    InstallRecord *own = &left->Own;
+    for (long i = 0; own->AsideFolder[0] && i < own->MovedCount; i++) {
+        if (own->Moved[i].Number >= 0 && SameEntryName(own->Moved[i].Name, name))
+            return &own->Moved[i];
+    }
+    return NULL;
+}
+
+// The installation's item at name went from where another installation
+// moved it away (at place, that one's slot number): what this installation
+// moved aside at name goes where the other will put name back, so that it
+// is what comes back; the other's slot is the original's now, or, when
+// there is none, holds nothing to put back.
+static void HandOnOriginal(Leftovers *left, const char *baseDir, const char *name,
+                           const char *place, StackedInstallation *holder, long number, int exact)
+{
+    char from[2 * KVET_PATH_SIZE + 32];
+    PlaceMark mark;
+    MovedPlace *original = OwnOriginal(left, name);
+    if (original &&
+        FormatText(from, sizeof from, "%s%c%s%c%ld", baseDir, PATH_SEPARATOR,
+                   left->Own.AsideFolder, PATH_SEPARATOR, original->Number) &&
+        PlatformExamine(from, &mark) != PLACE_MISSING && PlatformMovePlace(from, place)) {
+        if (exact)
+            ChangeStackedSlot(holder, number, original->Owner);
+        original->Number = -1;
+        return;
+    }
+    // An original that cannot follow goes back beside what stands at name.
+    if (exact)
+        ChangeStackedSlot(holder, number, NULL);
+}
+
+// A recorded file that another installation moved aside when it installed
+// over it: removed from there while it is as written, its original handed
+// on. Returns 1 when that is where it was.
+static int TakeBackMovedAway(Leftovers *left, const char *baseDir, const char *name,
+                             const FileMark *mark)
+{
+    char place[2 * KVET_PATH_SIZE + 2 * KVET_PATH_SIZE];
+    StackedInstallation *holder;
+    long number;
+    int exact;
+    PlaceMark now;
+    if (!left->Own.RunId[0] ||
+        !FindMovedAway(&left->Stack, left->Own.RunId, name, place, sizeof place, &holder,
+                       &number, &exact) ||
+        PlatformExamine(place, &now) != PLACE_FILE || !FileMatchesMark(place, &now, mark))
+        return 0;
+    PlatformDeleteExamined(place);
+    if (PlatformExamine(place, &now) != PLACE_MISSING) {
+        NoteFailure(left, place);
+        KeepRecorded(left, name, mark);
+        return 1;
+    }
+    HandOnOriginal(left, baseDir, name, place, holder, number, exact);
+    return 1;
+}
+
 // Removes the recorded files; those that stay go to the remaining record's
 // files in log order.
 static void RemoveFiles(const Profile *log, const char *baseDir, Leftovers *left)
@@ -239,6 +297,8 @@ static void RemoveFiles(const Profile *log, const char *baseDir, Leftovers *left
             ParseFileMark(marks[n].Text, marks[n].Length, &mark);
         if (!JoinLogged(&left->Names, path, sizeof path, name, baseDir, &values[n]))
             continue;
+        if (TakeBackMovedAway(left, baseDir, name, &mark))
+            continue;
         if (!ClearOfLinks(left, baseDir, name)) {
             NoteFailure(left, path);
             KeepRecorded(left, name, &mark);
@@ -248,6 +308,78 @@ static void RemoveFiles(const Profile *log, const char *baseDir, Leftovers *left
     }
     free(marks);
     free(values);
+}
+
+// A recorded folder that another installation moved aside (or that lay
+// in one it moved aside): removed there when empty, its original handed
+// on; one that holds something of the user's stays there, the user's now.
+// Returns 1 when that is where it was.
+static int TakeBackFolderMovedAway(Leftovers *left, const char *baseDir, const char *name)
+{
+    char place[2 * KVET_PATH_SIZE + 2 * KVET_PATH_SIZE];
+    StackedInstallation *holder;
+    long number;
+    int exact;
+    PlaceMark mark;
+    if (!left->Own.RunId[0] ||
+        !FindMovedAway(&left->Stack, left->Own.RunId, name, place, sizeof place, &holder,
+                       &number, &exact) ||
+        PlatformExamine(place, &mark) != PLACE_FOLDER)
+        return 0;
+    if (PlatformRemoveFolder(place) != REMOVAL_DONE || PlatformExamine(place, &mark) != PLACE_MISSING) {
+        if (exact)
+            ChangeStackedSlot(holder, number, "");
+        return 1;
+    }
+    HandOnOriginal(left, baseDir, name, place, holder, number, exact);
+    return 1;
+}
+
+// A folder of this installation's that stays, holding another one's
+// files, which found it in place (borrowed it): what this installation
+// moved aside to make it goes into that one's aside folder, as its
+// original of that name, for its Uninstall to put back once the folder is
+// gone.
+static void HandToBorrower(Leftovers *left, const char *baseDir, const char *name)
+{
+    char from[2 * KVET_PATH_SIZE + 32], to[2 * KVET_PATH_SIZE + 32];
+    PlaceMark mark;
+    MovedPlace *original = OwnOriginal(left, name);
+    if (!original ||
+        !FormatText(from, sizeof from, "%s%c%s%c%ld", baseDir, PATH_SEPARATOR,
+                    left->Own.AsideFolder, PATH_SEPARATOR, original->Number) ||
+        PlatformExamine(from, &mark) == PLACE_MISSING)
+        return;
+    InstallationStack *stack = &left->Stack;
+    for (long i = 0; i < stack->OtherCount; i++) {
+        StackedInstallation *other = &stack->Others[i];
+        InstallRecord *record = &other->Record;
+        int borrowed = 0;
+        for (long b = 0; b < record->BorrowedCount && !borrowed; b++) {
+            char id[RUN_ID_SIZE];
+            const char *path;
+            borrowed = SplitRunValue(EntryName(&record->Borrowed, b), id, &path) &&
+                       SameEntryName(path, name);
+        }
+        long number = 0;
+        for (long m = 0; m < record->MovedCount; m++) {
+            if (record->Moved[m].Number >= number)
+                number = record->Moved[m].Number + 1;
+        }
+        if (!borrowed || !AsideFolderOf(other) ||
+            !FormatText(to, sizeof to, "%s%c%s%c%ld", other->Destination, PATH_SEPARATOR,
+                        record->AsideFolder, PATH_SEPARATOR, number) ||
+            PlatformExamine(to, &mark) != PLACE_MISSING ||
+            !AddMoved(record, number, name, original->Owner))
+            continue;
+        if (!PlatformMovePlace(from, to)) {
+            record->MovedCount--;
+            continue;
+        }
+        other->Changed = 1;
+        original->Number = -1;
+        return;
+    }
 }
 
 // Removes the recorded folders deepest first, whatever order the archive
@@ -282,7 +414,9 @@ static void RemoveFolders(const Profile *log, const char *baseDir, Leftovers *le
             continue; // joined once already; cannot happen
         PlaceMark mark;
         PlaceKind kind = PlatformExamine(path, &mark);
-        if (kind == PLACE_MISSING)
+        if (TakeBackFolderMovedAway(left, baseDir, folder->Name))
+            folder->Outcome = REMOVAL_GONE;
+        else if (kind == PLACE_MISSING)
             folder->Outcome = REMOVAL_GONE;
         else if (kind != PLACE_FOLDER || !ClearOfLinks(left, baseDir, folder->Name))
             folder->Outcome = REMOVAL_FAILED; // a link now: not entered
@@ -293,6 +427,8 @@ static void RemoveFolders(const Profile *log, const char *baseDir, Leftovers *le
             folder->Outcome = REMOVAL_FAILED;
         if (folder->Outcome == REMOVAL_FAILED)
             NoteFailure(left, path);
+        if (folder->Outcome == REMOVAL_NOT_EMPTY)
+            HandToBorrower(left, baseDir, folder->Name);
     }
     for (long n = folderCount - 1; n >= 0; n--) {
         if (folders[n].Outcome == REMOVAL_FAILED || folders[n].Outcome == REMOVAL_NOT_EMPTY)
@@ -356,8 +492,12 @@ static int MakeFoldersAgain(Leftovers *left, const char *baseDir, const char *na
     return 1;
 }
 
+// Puts back one original, beside the user's file when one stands in its
+// place. Another installation's file (owner) that cannot go back is that
+// installation's to remove: while its record names it as it is, it is
+// deleted, so that nothing of it is left beside the user's file.
 static int RestoreOriginal(Leftovers *left, const char *baseDir, const char *aside,
-                           const char *name)
+                           const char *name, const char *owner)
 {
     char path[2 * KVET_PATH_SIZE + 2], beside[2 * KVET_PATH_SIZE + 32];
     PlaceMark mark;
@@ -371,6 +511,17 @@ static int RestoreOriginal(Leftovers *left, const char *baseDir, const char *asi
     long folders = left->Remaining.DirCount;
     if (!MakeFoldersAgain(left, baseDir, name))
         return 0;
+    if (PlatformExamine(path, &mark) != PLACE_MISSING && owner[0]) {
+        StackedInstallation *other = FindStacked(&left->Stack, owner);
+        if (other && PlatformExamine(aside, &mark) == PLACE_FILE &&
+            StackedFileMatches(other, name, aside, &mark)) {
+            PlatformDeleteExamined(aside);
+            if (PlatformExamine(aside, &mark) == PLACE_MISSING) {
+                left->Remaining.DirCount = folders;
+                return 1;
+            }
+        }
+    }
     int back = PlatformExamine(path, &mark) == PLACE_MISSING
                    ? PlatformMovePlace(aside, path)
                    : BesideName(path, beside, sizeof beside) && PlatformMovePlace(aside, beside);
@@ -384,38 +535,32 @@ static int RestoreOriginal(Leftovers *left, const char *baseDir, const char *asi
 // Puts back the originals the run moved aside, then removes the aside
 // folder; those that stay go to the remaining record, and the folder's
 // name with them.
-static void RestoreOriginals(const Profile *log, const char *baseDir, Leftovers *left)
+static void RestoreOriginals(const char *baseDir, Leftovers *left)
 {
-    char folder[2 * KVET_PATH_SIZE + 2], aside[2 * KVET_PATH_SIZE + 32], name[KVET_PATH_SIZE];
-    const RecordPartInfo *asidePart = &RecordParts[RECORD_ASIDE_FOLDER];
-    const ProfileSection *section = ProfileFindSection(log, RecordParts[RECORD_MOVED].Section);
-    const ProfileKey *key = ProfileFindKey(log, asidePart->Section, asidePart->Key);
+    char folder[2 * KVET_PATH_SIZE + 2], aside[2 * KVET_PATH_SIZE + 32];
+    const InstallRecord *own = &left->Own;
     char *asideFolder = left->Remaining.AsideFolder;
-    if (!section || !key)
+    // An aside folder whose originals were all handed on is still removed.
+    if (!own->AsideFolder[0])
         return;
-    size_t length;
-    const char *value = ProfileWholeValue(key, &length);
-    if (length == 0 || length >= sizeof left->Remaining.AsideFolder)
-        return;
-    memcpy(asideFolder, value, length);
-    asideFolder[length] = 0;
+    CopyText(asideFolder, sizeof left->Remaining.AsideFolder, own->AsideFolder);
     if (EntryNameProblem(asideFolder) || !JoinPath(folder, sizeof folder, baseDir, asideFolder)) {
         asideFolder[0] = 0;
         return;
     }
-    for (size_t i = 0; i < section->KeyCount; i++) {
-        const ProfileKey *moved = &log->Keys[section->FirstKey + i];
-        NumberedValue original;
-        size_t number;
-        if (!KeyNumber(moved, &number))
-            continue;
-        original.Text = ProfileWholeValue(moved, &original.Length);
-        if (!FormatText(aside, sizeof aside, "%s%c%zu", folder, PATH_SEPARATOR, number) ||
+    for (long i = 0; i < own->MovedCount; i++) {
+        const MovedPlace *moved = &own->Moved[i];
+        NumberedValue original = {moved->Name, strlen(moved->Name)};
+        char name[KVET_PATH_SIZE];
+        // Below zero: handed on to the installation that moved its place
+        // away.
+        if (moved->Number < 0 ||
+            !FormatText(aside, sizeof aside, "%s%c%ld", folder, PATH_SEPARATOR, moved->Number) ||
             !LoggedName(&left->Names, name, &original))
             continue;
-        if (!RestoreOriginal(left, baseDir, aside, name)) {
+        if (!RestoreOriginal(left, baseDir, aside, name, moved->Owner)) {
             NoteFailure(left, aside);
-            left->Listed &= AddMoved(&left->Remaining, (long)number, name);
+            left->Listed &= AddMoved(&left->Remaining, moved->Number, name, moved->Owner);
         }
     }
     PlaceMark mark;
@@ -425,6 +570,70 @@ static void RestoreOriginals(const Profile *log, const char *baseDir, Leftovers 
     // The name stays on the record while the folder does.
     if (PlatformExamine(folder, &mark) == PLACE_MISSING)
         asideFolder[0] = 0;
+}
+
+// Whether full is the destination or a folder above it.
+static int AtOrAbove(const char *full, const char *baseDir)
+{
+    size_t length = strlen(full);
+    return strncmp(baseDir, full, length) == 0 &&
+           (baseDir[length] == 0 || IsPathSeparator(baseDir[length]) ||
+            (length > 0 && IsPathSeparator(full[length - 1])));
+}
+
+// The folders the run found in place that another installation made
+// (entry names, or with fullPaths the destination and the folders above it):
+// while a record of that installation is in the store it removes them;
+// once it is gone they are this installation's to remove, when empty, the
+// deepest first (entry names, then the destination and the folders above
+// it). Those of an installation still recorded stay on the remaining
+// record.
+static void RemoveBorrowed(const char *baseDir, Leftovers *left, int fullPaths)
+{
+    const InstallRecord *own = &left->Own;
+    long count = own->BorrowedCount;
+    long *order = (long *)calloc((size_t)count + 1, sizeof *order);
+    if (!order) {
+        left->Listed = 0;
+        return;
+    }
+    for (long i = 0; i < count; i++)
+        order[i] = i;
+    // Entry names below the destination first, deepest first; then the
+    // full paths, longest (innermost) first.
+    auto rank = [own](long i, int *full) {
+        char id[RUN_ID_SIZE];
+        const char *path = "";
+        SplitRunValue(EntryName(&own->Borrowed, i), id, &path);
+        *full = IsFullPath(path);
+        return *full ? (long)strlen(path) : 100000L + Depth(path);
+    };
+    std::stable_sort(order, order + count, [&rank](long a, long b) {
+        int fullA, fullB;
+        return rank(a, &fullA) > rank(b, &fullB);
+    });
+    for (long i = 0; i < count; i++) {
+        const char *value = EntryName(&own->Borrowed, order[i]);
+        char id[RUN_ID_SIZE], path[2 * KVET_PATH_SIZE + 2];
+        const char *name;
+        PlaceMark mark;
+        if (!SplitRunValue(value, id, &name) || IsFullPath(name) != fullPaths)
+            continue;
+        if (IdRecorded(&left->Stack, id)) {
+            left->Listed &= AddEntry(&left->Remaining.Borrowed, &left->Remaining.BorrowedCount, value);
+            continue;
+        }
+        int full = IsFullPath(name);
+        if (full ? !AtOrAbove(name, baseDir)
+                 : (EntryNameProblem(name) || !JoinPath(path, sizeof path, baseDir, name) ||
+                    !ClearOfLinks(left, baseDir, name)))
+            continue;
+        const char *folder = full ? name : path;
+        if (PlatformExamine(folder, &mark) == PLACE_FOLDER &&
+            PlatformRemoveFolder(folder) == REMOVAL_NOT_EMPTY && !full)
+            HandToBorrower(left, baseDir, name);
+    }
+    free(order);
 }
 
 // Removes the folders at or above the destination that the run made,
@@ -542,13 +751,27 @@ static UninstallOutcome RunLocked(const UninstallRequest *request, const Profile
     // Without a destination every name would land under the root of the
     // current drive: only a missing record, which names nothing, comes
     // here without one (a record that names none is damaged).
+    if (!ReadInstallRecord(log, &left->Own))
+        left->Listed = 0;
+    CopyText(left->Remaining.RunId, sizeof left->Remaining.RunId, left->Own.RunId);
     if (baseDir[0]) {
+        // Another installation's record is read under its release's lock,
+        // so that no run of it moves or writes that record meanwhile.
+        if (left->Own.RunId[0])
+            LoadStack(&left->Stack, baseDir, request->RecordPath, 1);
         RemoveFiles(log, baseDir, left);
         RemoveFolders(log, baseDir, left);
-        RestoreOriginals(log, baseDir, left);
+        RemoveBorrowed(baseDir, left, 0);
+        RestoreOriginals(baseDir, left);
+        RemoveBorrowed(baseDir, left, 1);
         RemoveMadeFolders(log, left);
     }
+    // The others' records as the removals left them, before this one goes:
+    // one that cannot be written still names what this run handed on or
+    // removed, which its Uninstall finds gone or takes as the user's.
+    EndStack(&left->Stack);
     Finish(request, baseDir, data, size, left, &outcome);
+    FreeRecord(&left->Own);
     FreeRecord(&left->Remaining);
     free(left);
     return outcome;

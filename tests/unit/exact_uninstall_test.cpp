@@ -12,7 +12,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -224,6 +226,33 @@ bool IsBelowOrAt(const std::string &path, const std::string &place)
     return path == place || path.compare(0, place.size() + 1, place + "/") == 0;
 }
 
+// What was there is back; each changed file (name to its bytes) stays,
+// with the original of its place (and of each folder above it the set put
+// where a file was) beside it.
+Snapshot Expected(const Snapshot &before, const std::map<std::string, std::string> &changed)
+{
+    Snapshot expected = before;
+    for (const auto &file : changed) {
+        std::string place = DestinationBelowTop + file.first;
+        for (size_t slash = place.find('/'); slash != std::string::npos;
+             slash = place.find('/', slash + 1)) {
+            std::string folder = place.substr(0, slash);
+            auto was = before.find(folder);
+            if (was != before.end() && was->second.Kind != 'd')
+                expected[folder + ".kvet-original"] = was->second;
+            expected[folder] = Item{'d', "", {0, 0}, 0, false};
+        }
+        for (const auto &item : before) {
+            if (!IsBelowOrAt(item.first, place))
+                continue;
+            expected.erase(item.first);
+            expected[place + ".kvet-original" + item.first.substr(place.size())] = item.second;
+        }
+        expected[place] = Item{'f', file.second, {0, 0}, 0, false};
+    }
+    return expected;
+}
+
 class ExactUninstall : public ReleaseTest {
 protected:
     // A case of its own below Dir: its release, content, and a folder
@@ -242,6 +271,9 @@ protected:
 
     // One random case; its description goes into every failure.
     void RunCase(uint64_t seed);
+    // One random stack of two or three installations, uninstalled in every
+    // order.
+    void RunStackCase(uint64_t seed);
 };
 
 void ExactUninstall::RunCase(uint64_t seed)
@@ -371,28 +403,7 @@ void ExactUninstall::RunCase(uint64_t seed)
 
     UninstallOutcome outcome = NullUninstall();
 
-    // What was there is back; each changed file stays, with the original
-    // of its place (and of each folder above it the set put where a file
-    // was) beside it.
-    Snapshot expected = before;
-    for (const auto &file : changed) {
-        std::string place = DestinationBelowTop + file.first;
-        for (size_t slash = place.find('/'); slash != std::string::npos;
-             slash = place.find('/', slash + 1)) {
-            std::string folder = place.substr(0, slash);
-            auto was = before.find(folder);
-            if (was != before.end() && was->second.Kind != 'd')
-                expected[folder + ".kvet-original"] = was->second;
-            expected[folder] = Item{'d', "", {0, 0}, 0, false};
-        }
-        for (const auto &item : before) {
-            if (!IsBelowOrAt(item.first, place))
-                continue;
-            expected.erase(item.first);
-            expected[place + ".kvet-original" + item.first.substr(place.size())] = item.second;
-        }
-        expected[place] = Item{'f', file.second, {0, 0}, 0, false};
-    }
+    Snapshot expected = Expected(before, changed);
     Snapshot after = Take(top);
     EXPECT_EQ(Differences(expected, after), "") << "after Uninstall: " << outcome.Text;
     for (const auto &item : after)
@@ -555,6 +566,189 @@ TEST_F(ExactUninstall, OriginalsGoBackIntoFoldersTheUserDeleted)
     outcome = NullUninstall();
     EXPECT_EQ(outcome.Result, UNINSTALL_DONE) << outcome.Text;
     EXPECT_EQ(ReadFile(Destination + "/docs/deep/readme.txt"), "the user's readme");
+}
+
+// Every order of count installations, as index lists.
+std::vector<std::vector<int>> Orders(int count)
+{
+    std::vector<int> order;
+    for (int i = 0; i < count; i++)
+        order.push_back(i);
+    std::vector<std::vector<int>> all;
+    do
+        all.push_back(order);
+    while (std::next_permutation(order.begin(), order.end()));
+    return all;
+}
+
+void ExactUninstall::RunStackCase(uint64_t seed)
+{
+    Random random = {seed * 0xd1342543de82ef95ull + 7};
+    std::string base = Dir / ("stack" + std::to_string(seed));
+    std::string top = base + "/top", saved = base + "/saved";
+    Destination = top + "/parent/dest";
+    for (const std::string &dir : {base, top, top + "/parent"})
+        ASSERT_EQ(mkdir(dir.c_str(), 0755), 0) << dir;
+
+    // The user's tree, or no destination at all: the first installation
+    // makes it.
+    Shape tree;
+    bool there = random.Chance(70);
+    for (unsigned n = there ? random.Below(8) : 0; n > 0; n--) {
+        unsigned kind = random.Below(10);
+        Place(&tree, RandomPath(&random, 3), kind < 3 ? 'd' : kind < 4 ? 'l' : 'f');
+    }
+    // The names the installations draw from: a file or a folder for all
+    // of them, often the tree's own names.
+    Shape names;
+    for (unsigned n = 3 + random.Below(6); n > 0; n--) {
+        std::string path = RandomPath(&random, 3);
+        if (!tree.empty() && random.Chance(50)) {
+            auto pick = tree.begin();
+            std::advance(pick, random.Below((unsigned)tree.size()));
+            path = pick->first + (random.Chance(30) ? std::string("/") + "abc"[random.Below(3)] : "");
+        }
+        Place(&names, path, random.Chance(15) ? 'd' : 'f');
+    }
+    int count = 2 + (int)random.Below(2);
+    std::vector<Shape> sets(count);
+    std::string description = "seed " + std::to_string(seed) +
+                              " (run alone with KVET_STACK_SEED=" + std::to_string(seed) +
+                              "): " + (there ? "tree:" + Describe(tree) : "no destination");
+    std::vector<std::map<std::string, std::string>> bytes(count);
+    std::vector<std::string> releases(count);
+    for (int k = 0; k < count; k++) {
+        for (const auto &name : names) {
+            if (random.Chance(55))
+                Place(&sets[k], name.first, name.second);
+        }
+        // A file of its own at least: an installation of folders alone
+        // could find its destination gone once the others went.
+        bool file = false;
+        for (const auto &item : sets[k])
+            file |= item.second == 'f';
+        if (!file)
+            Place(&sets[k], "z" + std::to_string(k), 'f');
+        description += "\n  installation " + std::to_string(k) + ":" + Describe(sets[k]);
+    }
+    SCOPED_TRACE(description);
+
+    if (there) {
+        ASSERT_EQ(mkdir(Destination.c_str(), 0755), 0);
+    }
+    std::string elsewhere = base + "/elsewhere";
+    for (const std::string &dir : {elsewhere, elsewhere + "/d"})
+        ASSERT_EQ(mkdir(dir.c_str(), 0755), 0);
+    for (const char *name : {"d/a", "d/b", "d/c", "f"})
+        WriteFile(elsewhere + "/" + name, std::string("elsewhere's ") + name);
+    std::map<std::string, std::string> originals;
+    Write(&random, tree, Destination, true, elsewhere, &originals);
+    // Each installation's archive: its own bytes, or at times the same file
+    // (bytes and time) as an earlier installation's.
+    for (int k = 0; k < count; k++) {
+        releases[k] = base + "/release" + std::to_string(k);
+        Release = releases[k];
+        Content = base + "/content" + std::to_string(k);
+        ASSERT_EQ(mkdir(Release.c_str(), 0755), 0);
+        ASSERT_EQ(mkdir(Content.c_str(), 0755), 0);
+        Write(&random, sets[k], Content, false, "", &bytes[k]);
+        for (const auto &file : bytes[k]) {
+            for (int earlier = 0; earlier < k; earlier++) {
+                if (bytes[earlier].count(file.first) && random.Chance(25)) {
+                    ASSERT_EQ(Shell("cp -p " + Quote(base + "/content" + std::to_string(earlier) +
+                                                    "/" + file.first) +
+                                    " " + Quote(Content + "/" + file.first)),
+                              0);
+                    bytes[k][file.first] = bytes[earlier][file.first];
+                    break;
+                }
+            }
+        }
+        if (HasFatalFailure())
+            return;
+        WriteFile(Release + "/kvet.ini",
+                  "[KVET]\r\nName=stack " + std::to_string(seed) + " " + std::to_string(k) + "\r\n");
+        Pack("set.rar");
+    }
+    ASSERT_TRUE(CopyText(SetupSettings.ArchiveName, sizeof SetupSettings.ArchiveName, "set.rar"));
+    ASSERT_EQ(Shell("cp -a " + Quote(top) + " " + Quote(saved)), 0);
+    Snapshot before = Take(top);
+
+    // After all of them are installed the person changes some of the files
+    // in the destination, the same ones in every order.
+    std::vector<std::pair<std::string, unsigned>> changes;
+    if (random.Chance(50)) {
+        std::set<std::string> installed;
+        for (const auto &set : bytes)
+            for (const auto &file : set)
+                installed.insert(file.first);
+        for (const std::string &name : installed) {
+            if (random.Chance(40))
+                changes.push_back({name, random.Below(3)});
+        }
+    }
+
+    for (const std::vector<int> &order : Orders(count)) {
+        std::string orderText;
+        for (int k : order)
+            orderText += " " + std::to_string(k);
+        SCOPED_TRACE("uninstalled in the order" + orderText);
+        RemoveTree(top);
+        ASSERT_EQ(Shell("cp -a " + Quote(saved) + " " + Quote(top)), 0);
+        for (int k = 0; k < count; k++) {
+            Release = releases[k];
+            UseRelease(Release);
+            ResetRecorder();
+            InstallOutcome installed = Install("set.rar");
+            ASSERT_EQ(installed.Result, INSTALL_DONE) << "installation " << k << ": " << installed.Text;
+        }
+        std::map<std::string, std::string> changed;
+        for (const auto &change : changes) {
+            std::string path = Destination + "/" + change.first;
+            struct stat info;
+            if (lstat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode))
+                continue;
+            std::string data = ReadFile(path);
+            if (change.second == 0)
+                data += "changed";
+            if (change.second == 2)
+                for (char &c : data)
+                    c ^= 0x5a;
+            if (change.second != 1)
+                WriteFile(path, data);
+            if (change.second != 0) {
+                ASSERT_EQ(stat(path.c_str(), &info), 0);
+                SetTime(path, info.st_mtim.tv_sec + 86400 * 3, 0);
+            }
+            changed[change.first] = data;
+        }
+        for (int k : order) {
+            UseRelease(releases[k]);
+            UninstallOutcome outcome = NullUninstall();
+            EXPECT_EQ(outcome.Result, UNINSTALL_DONE) << "installation " << k << ": " << outcome.Text;
+            EXPECT_FALSE(Exists(LogPath)) << "installation " << k << " is still recorded";
+        }
+        Snapshot after = Take(top);
+        EXPECT_EQ(Differences(Expected(before, changed), after), "");
+        if (HasFailure())
+            return;
+    }
+}
+
+// Stacked installations (an add-on, a patch over a base, into its folder)
+// come off in any order: each takes back its own, and the destination ends
+// as it was before all of them, but for what the person changed.
+TEST_F(ExactUninstall, StackedInstallationsComeOffInAnyOrder)
+{
+    if (const char *one = getenv("KVET_STACK_SEED")) {
+        RunStackCase(strtoull(one, NULL, 10));
+        return;
+    }
+    // KVET_STACK_CASES=N tries more.
+    const char *cases = getenv("KVET_STACK_CASES");
+    uint64_t count = cases ? strtoull(cases, NULL, 10) : 6;
+    for (uint64_t seed = 1; seed <= count && !HasFailure(); seed++)
+        RunStackCase(seed);
 }
 
 } // namespace

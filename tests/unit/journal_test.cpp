@@ -201,6 +201,50 @@ TEST_F(Journal, AKilledRunsMovedOriginalsAndMarksAreRecovered)
     EXPECT_EQ(info.st_mtime, 981173106);
 }
 
+// A run killed while installing over another installation (its f0 in the
+// way, its folder sub in place) journaled whose they are before it moved
+// or used them: the record made at the next start says so, and the base
+// then uninstalled first takes back its own, leaving nothing of it.
+TEST_F(Journal, AKilledRunOverAnotherInstallationKeepsWhoseItsOriginalsAre)
+{
+    std::string layer = Content, top = Release, base = Dir / "base";
+    Content = Dir / "base-content";
+    Release = base;
+    MakeDirs(base);
+    AddContent("f0", "the base's f0");
+    AddContent("sub/a", "the base's a");
+    WriteFile(base + "/kvet.ini", "[KVET]\r\nName=base\r\n");
+    Pack("base.rar", "-r");
+    ASSERT_TRUE(CopyText(SetupSettings.ArchiveName, sizeof SetupSettings.ArchiveName, "base.rar"));
+    UseRelease(base);
+    ASSERT_EQ(Install("base.rar").Result, INSTALL_DONE);
+
+    Content = layer;
+    Release = top;
+    ASSERT_TRUE(CopyText(SetupSettings.ArchiveName, sizeof SetupSettings.ArchiveName,
+                         "set.part1.rar"));
+    UseRelease(top); // before its volumes are made: found by its settings
+    std::string topFolder = StoreFolder;
+    topFolder = topFolder.substr(topFolder.rfind('/') + 1);
+    std::string atKill;
+    ASSERT_NO_FATAL_FAILURE(InstallThroughThePrompt([&] { atKill = ReadFile(JournalFile); }));
+    std::string lines = Lines(atKill);
+    size_t owner = lines.find("\r\nOwner=0:"), moved = lines.find("\r\nMoved=0:f0\r\n");
+    EXPECT_TRUE(owner != std::string::npos && owner < moved) << lines;
+    EXPECT_NE(lines.find(":sub\r\n"), std::string::npos) << lines;
+
+    ASSERT_EQ(PlatformRemoveFile(LogPath), REMOVAL_DONE);
+    WriteFile(JournalFile, atKill);
+    ASSERT_EQ(RecoverJournals(), 1);
+    UseRelease(base);
+    EXPECT_EQ(NullUninstall().Result, UNINSTALL_DONE);
+    EXPECT_EQ(ReadFile(Destination + "/f0"), "f0");
+    ASSERT_TRUE(UseInstallation(topFolder.c_str()));
+    EXPECT_EQ(NullUninstall().Result, UNINSTALL_DONE);
+    // f1 was written after the kill: no record names it.
+    EXPECT_EQ(ListTree(Destination), (std::vector<std::string>{"f1"}));
+}
+
 // A run whose record cannot be written keeps its journal: the next start
 // makes the record from it. A run that fails having extracted nothing
 // leaves no journal. A journal in the release directory (shipped, another
