@@ -240,8 +240,10 @@ int ReadReleaseDescription(const char *path, ReleaseDescription *description)
     Profile profile;
     size_t length;
     memset(description, 0, sizeof *description);
-    if (!ProfileLoad(&profile, path))
+    if (!ProfileLoad(&profile, path)) {
+        ProfileFree(&profile);
         return 0;
+    }
     const ProfileKey *settings =
         ProfileFindKey(&profile, DESCRIPTION_SECTION, DESCRIPTION_SETTINGS_KEY);
     const char *value = settings ? ProfileWholeValue(settings, &length) : NULL;

@@ -181,9 +181,9 @@ static int CandidateRecordValue(const char *identity, RecordPart part, char *val
     value[0] = '\0';
     if (!LatestInstallationOf(identity, name, sizeof name) ||
         !InstallationFolder(name, folder, sizeof folder) ||
-        !JoinPath(record, sizeof record, folder, STORE_RECORD_NAME) ||
-        !ProfileLoad(&profile, record))
+        !JoinPath(record, sizeof record, folder, STORE_RECORD_NAME))
         return 0;
+    ProfileLoad(&profile, record);
     ReadRecordValue(&profile, part, value, size);
     ProfileFree(&profile);
     return value[0] != '\0';
