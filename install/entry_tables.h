@@ -28,13 +28,18 @@ inline const char *EntryName(const EntryTable *table, long index)
     return table->Names + table->Starts[index];
 }
 
-// What a recorded file was as written: its size and last-write time
-// (100-ns units since 1601), which the library sets from the archive's
-// header. Uninstall deletes a file only while it still is. Known is 0 for a
-// file recorded without one.
+// What a recorded file was as written, its fingerprint (common/formats.h):
+// its size and last-write time (100-ns units since 1601), which the
+// library sets from the archive's header, and the checksum of its content
+// the archive stored (Sum's first ContentSums[SumKind].Bytes bytes, most
+// significant first). Uninstall deletes a file only while it still
+// matches (install/fingerprint.h). Known is 0 for a file recorded without
+// one.
 struct FileMark {
     unsigned long long Size, Time;
     int Known;
+    ContentSumKind SumKind;
+    unsigned char Sum[CONTENT_SUM_MOST_BYTES];
 };
 
 // An original the run moved out of its way into the aside folder, under
@@ -90,11 +95,13 @@ int AddMoved(InstallRecord *record, long number, const char *name);
 // terminator; by hand, as the record and the journal write numbers for
 // every file of the set. Returns their number.
 size_t FormatNumber(unsigned long long value, char *text);
-// A mark as the record and the journal write it, "SIZE TIME" in lower-case
-// hex, into text (FILE_MARK_TEXT_SIZE bytes). Returns its length.
-#define FILE_MARK_TEXT_SIZE 48
+// A mark as the record and the journal write it (common/formats.h) into
+// text (FILE_MARK_TEXT_SIZE bytes). Returns its length.
+#define FILE_MARK_TEXT_SIZE \
+    (2 * 16 + 2 + CONTENT_SUM_NAME_MOST + 1 + 2 * CONTENT_SUM_MOST_BYTES + 1)
 size_t FormatFileMark(const FileMark *mark, char *text);
-// Reads one back: 1 with the mark known, 0 for anything else.
+// Reads one back: 1 with the mark known, 0 for anything else (a checksum of
+// a kind this version does not know included: a mark it cannot check).
 int ParseFileMark(const char *text, size_t length, FileMark *mark);
 
 #endif

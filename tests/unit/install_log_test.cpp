@@ -140,9 +140,9 @@ TEST_F(InstallLog, FailedWriteKeepsThePreviousLog)
 TEST_F(InstallLog, NamesTheReaderWouldChangeAreQuoted)
 {
     Record({" lead.txt", "'q'", "plain"}, {});
-    ASSERT_TRUE(WriteInstallLog(&Written, Destination.c_str(), LogPath, ReleaseLogPath));
     for (const char *name : {" lead.txt", "'q'", "plain"})
         WriteFile(Destination + "/" + name, "x");
+    WriteRecordAsFound(Destination);
     WriteFile(Destination + "/lead.txt", "keep");
     WriteFile(Destination + "/q", "keep");
     NullUninstall();
@@ -157,7 +157,7 @@ TEST_F(InstallLog, UninstallRemovesFilesDirsDeepestFirstAndTheLog)
     WriteFile(Destination + "/keep", "");
     // Parents listed before children, which reverse order alone gets wrong.
     Record({"a/b/c/f", "a/g"}, {"a/b/c", "a/b", "a"});
-    ASSERT_TRUE(WriteInstallLog(&Written, Destination.c_str(), LogPath, ReleaseLogPath));
+    WriteRecordAsFound(Destination);
     UninstallOutcome outcome = NullUninstall();
     EXPECT_EQ(outcome.Result, UNINSTALL_DONE);
     EXPECT_STREQ(outcome.Text, "Successfully Uninstalled!");
@@ -174,7 +174,8 @@ TEST_F(InstallLog, TamperedLogTouchesNothingOutsideTheDestination)
     std::string log = "[Files]\r\n0=../outside/victim\r\n1=" + outside + "/victim\r\n"
                       "2=a/../../outside/victim\r\n3=..\\outside\\victim\r\n4=inside\r\n"
                       "[Dirs]\r\n0=../outside/empty\r\n1=" + outside + "/empty\r\n2=..\r\n"
-                      "[BaseDir]\r\n0=" + Destination + "\r\n";
+                      "[BaseDir]\r\n0=" + Destination + "\r\n" +
+                      MarksAsFound({"", "", "", "", "inside"});
     WriteFile(LogPath, log);
     NullUninstall();
     EXPECT_EQ(ReadFile(outside + "/victim"), "v");
@@ -208,7 +209,7 @@ TEST_F(InstallLog, StopsAtTheFirstMissingOrEmptyKey)
     WriteFile(Destination + "/b", "");
     WriteFile(Destination + "/c", "");
     WriteFile(LogPath, "[Files]\r\n0=a\r\n1=\r\n2=b\r\n[Files]\r\n3=c\r\n[BaseDir]\r\n0=" +
-                                 Destination + "\r\n");
+                           Destination + "\r\n" + MarksAsFound({"a", "", "b", "c"}));
     NullUninstall();
     EXPECT_EQ(ListTree(Destination), (std::vector<std::string>{"b", "c"}));
 }
@@ -270,7 +271,8 @@ TEST_F(InstallLog, FailedItemsStayInTheLogForARetry)
     WriteFile(Destination + "/user/mine.txt", "the user's");
     WriteFile(LogPath, "[Files]\r\n0=a.txt\r\n1=locked/b.txt\r\n2=gone.txt\r\n3=locked/c.txt\r\n"
                              "[Dirs]\r\n0=locked\r\n1=empty\r\n2=user\r\n"
-                             "[BaseDir]\r\n0=" + Destination + "\r\n");
+                             "[BaseDir]\r\n0=" + Destination + "\r\n" +
+                             MarksAsFound({"a.txt", "locked/b.txt", "gone.txt", "locked/c.txt"}));
     ImmutableFolder locked(Destination + "/locked");
     if (!locked.Locked)
         GTEST_SKIP() << "chattr +i does not work on the scratch filesystem";
@@ -301,7 +303,8 @@ TEST_F(InstallLog, LogThatCannotBeRewrittenStaysWhole)
     MakeDirs(Destination + "/locked");
     WriteFile(Destination + "/locked/f", "");
     WriteFile(Destination + "/a", "");
-    std::string log = "[Files]\r\n0=a\r\n1=locked/f\r\n[BaseDir]\r\n0=" + Destination + "\r\n";
+    std::string log = "[Files]\r\n0=a\r\n1=locked/f\r\n[BaseDir]\r\n0=" + Destination +
+                      "\r\n" + MarksAsFound({"a", "locked/f"});
     WriteFile(LogPath, log);
     MakeDirs(std::string(LogPath) + ".new"); // the rewritten log cannot be created
     ImmutableFolder locked(Destination + "/locked");
@@ -326,7 +329,7 @@ TEST_F(InstallLog, GoneFilesUsersFoldersAndReadOnlyFilesAreNoFailures)
     MakeDirs(Destination + "/user");
     WriteFile(Destination + "/user/mine.txt", "the user's");
     Record({"ro/f.txt", "gone.txt"}, {"ro", "user"});
-    ASSERT_TRUE(WriteInstallLog(&Written, Destination.c_str(), LogPath, ReleaseLogPath));
+    WriteRecordAsFound(Destination);
     EXPECT_EQ(NullUninstall().Result, UNINSTALL_DONE);
     EXPECT_EQ(ListTree(Destination), (std::vector<std::string>{"user/", "user/mine.txt"}));
     EXPECT_FALSE(Exists(LogPath));
