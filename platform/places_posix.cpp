@@ -31,9 +31,9 @@ PlaceKind PlatformExamine(const char *path, PlaceMark *mark)
     return PLACE_FILE;
 }
 
-// A read of this size from the system's cache costs about what the copy
-// does: fewer calls would gain nothing, more would.
-#define PLACE_READ_BLOCK (1024 * 1024)
+// Blocks that stay in the processor's cache between the read's copy and
+// the reader's pass over them, and few enough calls.
+#define PLACE_READ_BLOCK (256 * 1024)
 
 int PlatformReadPlace(const char *path, PlaceContentStep each, void *context)
 {

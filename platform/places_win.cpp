@@ -28,9 +28,10 @@ PlaceKind PlatformExamine(const char *path, PlaceMark *mark)
     return PLACE_FILE;
 }
 
-// Large reads: each is a call into the system, and under Wine a trip to
-// its server.
-#define PLACE_READ_BLOCK (1024 * 1024)
+// Blocks that stay in the processor's cache between the read's copy and
+// the reader's pass over them, and few enough calls: each is a call into
+// the system, and under Wine a trip to its server.
+#define PLACE_READ_BLOCK (256 * 1024)
 
 int PlatformReadPlace(const char *path, PlaceContentStep each, void *context)
 {
