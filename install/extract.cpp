@@ -344,10 +344,12 @@ static void SplitContentSum(InstallRun *run, const struct RARHeaderDataEx *first
     open.ArcName = volume;
     open.OpenMode = RAR_OM_LIST_INCSPLIT;
     HANDLE archive = Unrar.OpenArchive(&open);
+    // The name read before is whole (EntryProblem saw its end), which
+    // ends the comparison of the names.
     struct RARHeaderDataEx *last = (struct RARHeaderDataEx *)calloc(1, sizeof *last);
     if (archive && open.OpenResult == 0 && last && Unrar.ReadHeaderEx(archive, last) == 0 &&
         (last->Flags & (RHDF_SPLITBEFORE | RHDF_SPLITAFTER)) == RHDF_SPLITBEFORE &&
-        wcsncmp(last->FileNameW, first->FileNameW, sizeof first->FileNameW / sizeof(wchar_t)) == 0)
+        wcscmp(last->FileNameW, first->FileNameW) == 0)
         ContentSumOf(last, mark);
     free(last);
     if (archive)
