@@ -1,6 +1,7 @@
-// CRC-32 (the IEEE polynomial, as zip and PNG use it): the short check each
-// journal line carries. It finds a torn or garbled line; it vouches for
-// nothing against someone who means harm.
+// CRC-32 (the IEEE polynomial, as zip, PNG and RAR use it): the short
+// check each journal line carries, and the content check of an installed
+// file whose archive stored one. It finds a torn, garbled or changed
+// file; it vouches for nothing against someone who means harm.
 #ifndef KVET_CRC32_H
 #define KVET_CRC32_H
 

@@ -52,6 +52,27 @@ static constexpr int PartsInOrder(int row)
 }
 static_assert(PartsInOrder(0), "RecordParts out of step with RecordPart");
 
+constexpr ContentSumInfo ContentSums[SUM_KIND_COUNT] = {
+    {SUM_NONE, "", 0},
+    {SUM_CRC32, "crc32", 4},
+    {SUM_BLAKE2SP, "blake2sp", 32},
+};
+
+static constexpr size_t NameLength(const char *name)
+{
+    return *name ? 1 + NameLength(name + 1) : 0;
+}
+
+// In order, and each within the room a mark's text leaves.
+static constexpr int SumsInOrder(int row)
+{
+    return row == SUM_KIND_COUNT || (ContentSums[row].Id == row &&
+                                     ContentSums[row].Bytes <= CONTENT_SUM_MOST_BYTES &&
+                                     NameLength(ContentSums[row].Name) <= CONTENT_SUM_NAME_MOST &&
+                                     SumsInOrder(row + 1));
+}
+static_assert(SumsInOrder(0), "ContentSums out of step with ContentSumKind");
+
 constexpr RecordDamageInfo RecordDamages[RECORD_DAMAGE_COUNT] = {
     {RECORD_WHOLE, 0, "it is whole"},
     {DAMAGE_CHECK_FAILS, 1, "it does not match its check"},

@@ -124,7 +124,7 @@ enum RecordValue {
     RECORD_ENTRY_NAME, // a plain relative path under the destination
     RECORD_FULL_PATH,  // a full path
     RECORD_TEXT,       // any text of one line
-    RECORD_FILE_MARK,  // "SIZE TIME" in lower-case hex
+    RECORD_FILE_MARK,  // a file's fingerprint: "SIZE TIME[ KIND:SUM]" (below)
     RECORD_NUMBERED_NAME, // in the journal "NUMBER:NAME", in the log NUMBER=NAME
     RECORD_DIGEST,     // a SHA-256 in lower-case hex (DIGEST_HEX_LENGTH digits)
     RECORD_DAMAGE_MARK, // "CODE TEXT": a row of RecordDamages, by its code, and its text
@@ -146,6 +146,37 @@ struct RecordPartInfo {
 };
 
 extern const RecordPartInfo RecordParts[RECORD_PART_COUNT];
+
+// A file's fingerprint, the value of its mark: its size and last-write
+// time (100-ns units since 1601) as written, in lower-case hex without
+// leading zeros, then, where the archive stored one, a blank and the
+// checksum of its content: the kind's name, a colon and the checksum in
+// lower-case hex, most significant byte first ("1a2b 1d9a3c4e5f60000
+// crc32:cbf43926"). The checksum extends the mark's value rather than
+// being a part of its own: a fingerprint is one fact of one file, written
+// on the journal's one line per file and read and checked as a whole, and
+// a mark an earlier version wrote, "SIZE TIME", is the same form without
+// a checksum, so that its records read as they always did. A file whose
+// record carries no mark has no fingerprint: Uninstall never deletes it.
+enum ContentSumKind {
+    SUM_NONE,     // the archive stored none this version can check
+    SUM_CRC32,    // the CRC-32 (common/crc32.h)
+    SUM_BLAKE2SP, // BLAKE2sp (common/blake2sp.h), as rar -htb stores it
+    SUM_KIND_COUNT
+};
+
+struct ContentSumInfo {
+    ContentSumKind Id; // the row's own index, checked by the compiler
+    const char *Name;  // in the mark, before the colon
+    size_t Bytes;      // the checksum's length
+};
+
+extern const ContentSumInfo ContentSums[SUM_KIND_COUNT];
+
+#define FILE_MARK_SUM_SEPARATOR ':'
+// The longest checksum, in bytes, and the longest kind's name.
+#define CONTENT_SUM_MOST_BYTES 32
+#define CONTENT_SUM_NAME_MOST 15
 
 // How the store's record proves itself whole. It is written in one step
 // (beside it, then moved over it) with the section Check inserted where

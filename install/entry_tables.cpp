@@ -133,6 +133,16 @@ size_t FormatFileMark(const FileMark *mark, char *text)
     size_t length = FormatHexNumber(mark->Size, text);
     text[length++] = ' ';
     length += FormatHexNumber(mark->Time, text + length);
+    if (mark->SumKind != SUM_NONE && mark->SumKind < SUM_KIND_COUNT) {
+        const ContentSumInfo *kind = &ContentSums[mark->SumKind];
+        size_t name = strlen(kind->Name);
+        text[length++] = ' ';
+        memcpy(text + length, kind->Name, name);
+        length += name;
+        text[length++] = FILE_MARK_SUM_SEPARATOR;
+        FormatHex(mark->Sum, kind->Bytes, text + length);
+        length += 2 * kind->Bytes;
+    }
     text[length] = 0;
     return length;
 }
@@ -153,21 +163,48 @@ static int ParseHexNumber(const char **at, const char *end, unsigned long long *
     return *at > start;
 }
 
+static int HexDigit(char c)
+{
+    return c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
+}
+
+// The checksum after a mark's time, " KIND:HEX", from at to end.
+static int ParseContentSum(const char *at, const char *end, FileMark *mark)
+{
+    if (at == end || *at++ != ' ')
+        return 0;
+    const char *colon = (const char *)memchr(at, FILE_MARK_SUM_SEPARATOR, (size_t)(end - at));
+    if (!colon)
+        return 0;
+    for (const ContentSumInfo &kind : ContentSums) {
+        size_t name = strlen(kind.Name);
+        if (kind.Id == SUM_NONE || (size_t)(colon - at) != name || memcmp(at, kind.Name, name) != 0)
+            continue;
+        const char *hex = colon + 1;
+        if ((size_t)(end - hex) != 2 * kind.Bytes)
+            return 0;
+        for (size_t i = 0; i < kind.Bytes; i++) {
+            int high = HexDigit(hex[2 * i]), low = HexDigit(hex[2 * i + 1]);
+            if (high < 0 || low < 0)
+                return 0;
+            mark->Sum[i] = (unsigned char)(high << 4 | low);
+        }
+        mark->SumKind = kind.Id;
+        return 1;
+    }
+    return 0;
+}
+
 int ParseFileMark(const char *text, size_t length, FileMark *mark)
 {
     const char *at = text, *end = text + length;
+    mark->SumKind = SUM_NONE;
     mark->Known = ParseHexNumber(&at, end, &mark->Size) && at < end && *at++ == ' ' &&
-                  ParseHexNumber(&at, end, &mark->Time) && at == end;
+                  ParseHexNumber(&at, end, &mark->Time) &&
+                  (at == end || ParseContentSum(at, end, mark));
+    if (!mark->Known)
+        mark->SumKind = SUM_NONE;
     return mark->Known;
-}
-
-#define MARK_TIME_SLACK 20000000ull
-int FileMatchesMark(const char *path, const PlaceMark *now, const FileMark *mark)
-{
-    (void)path;
-    unsigned long long difference =
-        now->Time > mark->Time ? now->Time - mark->Time : mark->Time - now->Time;
-    return mark->Known && now->Size == mark->Size && difference <= MARK_TIME_SLACK;
 }
 
 int IsRunId(const char *text, size_t length)

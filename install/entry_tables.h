@@ -29,22 +29,20 @@ inline const char *EntryName(const EntryTable *table, long index)
     return table->Names + table->Starts[index];
 }
 
-// What a recorded file was as written: its size and last-write time
-// (100-ns units since 1601), which the library sets from the archive's
-// header. Uninstall deletes a file only while it still is. Known is 0 for a
-// file recorded without one.
+// What a recorded file was as written, its fingerprint (common/formats.h):
+// its size and last-write time (100-ns units since 1601), which the
+// library sets from the archive's header, and the checksum of its content
+// the archive stored (Sum's first ContentSums[SumKind].Bytes bytes, most
+// significant first). Uninstall deletes a file only while it still
+// matches (install/fingerprint.h). Known is 0 for a file recorded without
+// one.
 struct FileMark {
     unsigned long long Size, Time;
     int Known;
+    ContentSumKind SumKind;
+    unsigned char Sum[CONTENT_SUM_MOST_BYTES];
 };
 
-// Whether the file at path, examined as now, is still the file a record's
-// row marks: the one answer to "is this still that installation's file",
-// for Uninstall's own files and for another installation's found in the
-// way. Its size is the same, its last-write time within the two seconds a
-// FAT drive rounds times to: an edit sets the time of the edit, long after
-// the time the archive carries.
-int FileMatchesMark(const char *path, const PlaceMark *now, const FileMark *mark);
 
 // An original the run moved out of its way into the aside folder, under
 // its number there, and the id of the installation that wrote it (empty:
@@ -117,11 +115,13 @@ int SplitRunValue(const char *value, char *id, const char **rest);
 // terminator; by hand, as the record and the journal write numbers for
 // every file of the set. Returns their number.
 size_t FormatNumber(unsigned long long value, char *text);
-// A mark as the record and the journal write it, "SIZE TIME" in lower-case
-// hex, into text (FILE_MARK_TEXT_SIZE bytes). Returns its length.
-#define FILE_MARK_TEXT_SIZE 48
+// A mark as the record and the journal write it (common/formats.h) into
+// text (FILE_MARK_TEXT_SIZE bytes). Returns its length.
+#define FILE_MARK_TEXT_SIZE \
+    (2 * 16 + 2 + CONTENT_SUM_NAME_MOST + 1 + 2 * CONTENT_SUM_MOST_BYTES + 1)
 size_t FormatFileMark(const FileMark *mark, char *text);
-// Reads one back: 1 with the mark known, 0 for anything else.
+// Reads one back: 1 with the mark known, 0 for anything else (a checksum of
+// a kind this version does not know included: a mark it cannot check).
 int ParseFileMark(const char *text, size_t length, FileMark *mark);
 
 #endif

@@ -310,6 +310,58 @@ static const char *EntryProblem(InstallRun *run, const struct RARHeaderDataEx *h
     }
 }
 
+// RAR 1.4's archives carry a 16-bit checksum, which the library reports
+// as a CRC: their headers give an unpacking version below this.
+#define OLDEST_CRC32_VERSION 15
+
+// The checksum of an entry's content as its header stores it, into mark.
+static void ContentSumOf(const struct RARHeaderDataEx *header, FileMark *mark)
+{
+    mark->SumKind = SUM_NONE;
+    // An encrypted entry's checksum is keyed by its password.
+    if (header->Flags & RHDF_ENCRYPTED)
+        return;
+    if (header->HashType == RAR_HASH_CRC32 && header->UnpVer >= OLDEST_CRC32_VERSION) {
+        mark->SumKind = SUM_CRC32;
+        for (int i = 0; i < 4; i++)
+            mark->Sum[i] = (unsigned char)(header->FileCRC >> (24 - 8 * i));
+    } else if (header->HashType == RAR_HASH_BLAKE2) {
+        static_assert(sizeof header->Hash == CONTENT_SUM_MOST_BYTES, "BLAKE2sp's 32 bytes");
+        mark->SumKind = SUM_BLAKE2SP;
+        memcpy(mark->Sum, header->Hash, sizeof header->Hash);
+    }
+}
+
+// An entry that goes on in later volumes carries, in the header read
+// before it, the checksum of its first part's packed data; that of its
+// content stands in the header of its last part, the first header of the
+// volume it ended in. Once the entry is extracted that header is read from
+// there, the volume opened on its own for listing: a few hundred bytes,
+// at most once a volume, where summing the content would cost as much as
+// reading it.
+static void SplitContentSum(InstallRun *run, const struct RARHeaderDataEx *first, FileMark *mark)
+{
+    char volume[VOLUME_NAME_SIZE];
+    struct RAROpenArchiveData open;
+    mark->SumKind = SUM_NONE;
+    if (run->VolumesUntracked || !CopyText(volume, sizeof volume, run->LastArchive))
+        return;
+    memset(&open, 0, sizeof open);
+    open.ArcName = volume;
+    open.OpenMode = RAR_OM_LIST_INCSPLIT;
+    HANDLE archive = Unrar.OpenArchive(&open);
+    // The name read before is whole (EntryProblem saw its end), which
+    // ends the comparison of the names.
+    struct RARHeaderDataEx *last = (struct RARHeaderDataEx *)calloc(1, sizeof *last);
+    if (archive && open.OpenResult == 0 && last && Unrar.ReadHeaderEx(archive, last) == 0 &&
+        (last->Flags & (RHDF_SPLITBEFORE | RHDF_SPLITAFTER)) == RHDF_SPLITBEFORE &&
+        wcscmp(last->FileNameW, first->FileNameW) == 0)
+        ContentSumOf(last, mark);
+    free(last);
+    if (archive)
+        Unrar.CloseArchive(archive);
+}
+
 static int NoJournal(InstallOutcome *outcome)
 {
     outcome->Result = INSTALL_NO_RECORD;
@@ -359,17 +411,22 @@ static int InstallEntry(InstallRun *run, HANDLE archive, const struct RARHeaderD
     FormatText(status, sizeof status, "Processing file: [ %s ]", header->ArcName);
     ShowStatus(run, status);
     if (!isDirectory) {
-        // What the file is as written: Uninstall removes it only while it
-        // still is. The library sets its size and last-write time from the
-        // header, which spares reading them back from the disk.
+        // What the file is as written, its fingerprint: Uninstall removes
+        // it only while it still matches. The library sets its size and
+        // last-write time from the header, and checks its content against
+        // the checksum there, which spares reading any of them back.
         unsigned long long size = (unsigned long long)header->UnpSizeHigh << 32 | header->UnpSize;
         unsigned long long time = (unsigned long long)header->MtimeHigh << 32 | header->MtimeLow;
-        FileMark mark = {size, time, time != 0};
+        FileMark mark = {size, time, 1};
+        if (header->Flags & RHDF_SPLITAFTER)
+            SplitContentSum(run, header, &mark);
+        else
+            ContentSumOf(header, &mark);
         InstallRecord *record = &run->Record;
         if (!AddEntry(&record->Files, &record->FileCount, name) ||
-            (mark.Known && !MarkFile(record, record->FileCount - 1, &mark)))
+            !MarkFile(record, record->FileCount - 1, &mark))
             return FailWith(outcome, "Not enough memory");
-        if (mark.Known && !JournalMark(&run->Journal, &mark))
+        if (!JournalMark(&run->Journal, &mark))
             return NoJournal(outcome);
         run->FilesInstalled++;
         run->BytesInstalled += size;

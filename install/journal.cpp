@@ -11,6 +11,7 @@
 #include "install/entry_tables.h"
 #include "install/entry_names.h"
 #include "install/entry_paths.h"
+#include "install/fingerprint.h"
 #include "install/install_log.h"
 #include "install/store.h"
 #include "platform/codepage.h"
@@ -424,6 +425,10 @@ int RecoverJournal(void)
     long entries = ReadJournal(&reading, data, size, destination, sizeof destination, &damaged);
     free(data);
     ForgetEntryPaths(&reading.Paths);
+    // The file the run was writing when it died has no mark yet: as it is
+    // found now, without a checksum, since nothing vouches for its bytes.
+    if (destination[0])
+        FingerprintUnmarked(&reading.Record, destination);
     // Where no record can be written the journal stays for another start.
     int made = 0;
     if (damaged) {

@@ -9,6 +9,7 @@
 #include "common/formats.h"
 #include "common/profile.h"
 #include "common/text.h"
+#include "install/fingerprint.h"
 #include "install/install_log.h"
 #include "install/same_place.h"
 #include "install/store.h"
@@ -234,7 +235,7 @@ int StackedFileMatches(const StackedInstallation *other, const char *name, const
     for (long f = 0; f < record->FileCount; f++) {
         FileMark mark;
         if (SameEntryName(EntryName(&record->Files, f), name) && FileMarkOf(record, f, &mark) &&
-            FileMatchesMark(path, now, &mark))
+            MatchExaminedFile(path, now, &mark, LOOK_BY_TIME) == PRINT_MATCHES)
             return 1;
     }
     return 0;
@@ -249,7 +250,7 @@ const char *FileOwner(InstallationStack *stack, const char *name, const char *pa
         const InstallRecord *record = &stack->Others[at->Other].Record;
         FileMark mark;
         if (!at->IsFolder && FileMarkOf(record, at->Index, &mark) &&
-            FileMatchesMark(path, now, &mark) &&
+            MatchExaminedFile(path, now, &mark, LOOK_BY_TIME) == PRINT_MATCHES &&
             !MovedAwayByAnother(stack, record->RunId, name))
             return record->RunId;
     }

@@ -5,9 +5,11 @@
 #include <string.h>
 
 #include "common/formats.h"
+#include "common/profile.h"
 #include "common/state.h"
 #include "common/text.h"
-#include "common/profile.h"
+#include "install/entry_tables.h"
+#include "install/fingerprint.h"
 #include "install/install_log.h"
 #include "install/programs_list.h"
 #include "install/release_identity.h"
@@ -758,15 +760,39 @@ static int OldFallbackLog(char *path, size_t size)
                       PATH_SEPARATOR, hex, OLD_FALLBACK_LOG_EXTENSION);
 }
 
+// The store's record made of a log the previous version wrote (data), and
+// the person's copy at releaseCopy (empty: none) with it. That version
+// kept no marks: each file is fingerprinted as it is found now, so that
+// Uninstall, which never deletes a file without one, still removes it.
+static int RecordAdopted(const char *data, size_t size, const char *releaseCopy)
+{
+    Profile log;
+    InstallRecord record;
+    char destination[KVET_PATH_SIZE];
+    ProfileParse(&log, data, size);
+    StartRecord(&record);
+    ReadRecordValue(&log, RECORD_BASE_DIR, destination, sizeof destination);
+    int ok = ReadRecordEntries(&log, &record);
+    // A destination that is not a full path makes a damaged record, acted
+    // on by nothing: nothing is looked for under it.
+    if (ok && IsFullPath(destination))
+        FingerprintUnmarked(&record, destination);
+    ok = ok && WriteInstallLog(&record, destination, LogPath, releaseCopy);
+    FreeRecord(&record);
+    ProfileFree(&log);
+    return ok;
+}
+
 // Moves a log the previous version trusted at path into the store. The
-// bytes checked are the bytes kept.
+// bytes checked are the bytes the record is made of.
 static int Adopt(const char *path, int deleteOld)
 {
     char *data;
     size_t size;
     if (!PlatformReadWholeFile(path, &data, &size))
         return 0;
-    int adopted = CheckLogBytes(path, data, size) == LOG_TRUSTED && WriteRecord(LogPath, data, size, size);
+    int adopted = CheckLogBytes(path, data, size) == LOG_TRUSTED &&
+                  RecordAdopted(data, size, deleteOld ? "" : path);
     free(data);
     if (adopted) {
         ForgetLogRecord(path);

@@ -11,6 +11,7 @@
 #include "common/text.h"
 #include "install/entry_tables.h"
 #include "install/entry_names.h"
+#include "install/fingerprint.h"
 #include "install/install_log.h"
 #include "install/programs_list.h"
 #include "install/safe_folders.h"
@@ -19,61 +20,6 @@
 #include "platform/codepage.h"
 #include "platform/places.h"
 #include "platform/platform.h"
-
-// The values of keys "0", "1", ... of a section, as reading key n one after
-// the other finds them: the first key of each number in the first section of
-// that name, up to the first number missing or empty. Read whole, never cut.
-struct NumberedValue {
-    const char *Text;
-    size_t Length;
-};
-
-// A key's name as a number: decimal digits without a leading zero. Returns
-// 1 with it.
-static int KeyNumber(const ProfileKey *key, size_t *number)
-{
-    if (key->NameLength == 0 || key->NameLength > 18 || (key->Name[0] == '0' && key->NameLength > 1))
-        return 0;
-    *number = 0;
-    for (size_t d = 0; d < key->NameLength; d++) {
-        if (key->Name[d] < '0' || key->Name[d] > '9')
-            return 0;
-        *number = *number * 10 + (size_t)(key->Name[d] - '0');
-    }
-    return 1;
-}
-
-// The values of a section's keys "0" to limit - 1, the first key of each
-// number; NULL texts for numbers it lacks. NULL when memory ran out.
-static NumberedValue *ByNumber(const ProfileSection *section, const Profile *log, size_t limit)
-{
-    NumberedValue *byNumber = (NumberedValue *)calloc(limit + 1, sizeof *byNumber);
-    for (size_t i = 0; byNumber && i < section->KeyCount; i++) {
-        const ProfileKey *key = &log->Keys[section->FirstKey + i];
-        size_t number;
-        if (KeyNumber(key, &number) && number < limit && !byNumber[number].Text)
-            byNumber[number].Text = ProfileWholeValue(key, &byNumber[number].Length);
-    }
-    return byNumber;
-}
-
-// The values of a part of the record kept under keys "0", "1", ...
-static long CollectNumbered(const Profile *log, RecordPart part, NumberedValue **values)
-{
-    const ProfileSection *found = ProfileFindSection(log, RecordParts[part].Section);
-    *values = NULL;
-    if (!found || found->KeyCount == 0)
-        return 0;
-    // Numbers past the key count cannot be part of an unbroken run.
-    NumberedValue *byNumber = ByNumber(found, log, found->KeyCount);
-    if (!byNumber)
-        return 0;
-    long count = 0;
-    while ((size_t)count < found->KeyCount && byNumber[count].Text && byNumber[count].Length > 0)
-        count++;
-    *values = byNumber;
-    return count;
-}
 
 // Copies a logged name into name (KVET_PATH_SIZE), or refuses (returns 0)
 // when it is not a plain relative path.
@@ -191,7 +137,7 @@ static void KeepRecorded(Leftovers *left, const char *name, const FileMark *mark
 }
 
 // Removes one recorded file, the link itself when it became one, and only
-// while it is as written when its mark was recorded.
+// while it still matches its fingerprint (install/fingerprint.h).
 static void RemoveRecordedFile(const char *path, const char *name, const FileMark *mark,
                                Leftovers *left)
 {
@@ -200,9 +146,16 @@ static void RemoveRecordedFile(const char *path, const char *name, const FileMar
     switch (PlatformExamine(path, &now)) {
     case PLACE_MISSING: return;
     case PLACE_FILE:
-        if (mark->Known && !FileMatchesMark(path, &now, mark)) {
-            NoteKept(left, path);
+        switch (MatchExaminedFile(path, &now, mark, LOOK_BY_TIME)) {
+        case PRINT_MATCHES: break;
+        // Without a fingerprint nothing tells the installed file from
+        // anyone else's: it stays on the record, left, for someone to
+        // look at.
+        case PRINT_NONE:
+            NoteFailure(left, path);
+            KeepRecorded(left, name, mark);
             return;
+        default: NoteKept(left, path); return;
         }
         removal = PlatformDeleteExamined(path);
         break;
@@ -270,7 +223,7 @@ static int TakeBackMovedAway(Leftovers *left, const char *baseDir, const char *n
     if (!left->Own.RunId[0] ||
         !FindMovedAway(&left->Stack, left->Own.RunId, name, place, sizeof place, &holder,
                        &number, &exact) ||
-        PlatformExamine(place, &now) != PLACE_FILE || !FileMatchesMark(place, &now, mark))
+        PlatformExamine(place, &now) != PLACE_FILE || MatchExaminedFile(place, &now, mark, LOOK_BY_TIME) != PRINT_MATCHES)
         return 0;
     PlatformDeleteExamined(place);
     if (PlatformExamine(place, &now) != PLACE_MISSING) {

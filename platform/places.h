@@ -3,6 +3,8 @@
 #ifndef KVET_PLACES_H
 #define KVET_PLACES_H
 
+#include <stddef.h>
+
 #include "platform/platform.h"
 
 // Implemented in places_win.cpp, places_posix.cpp.
@@ -24,6 +26,13 @@ struct PlaceMark {
 
 // What path is, with its size and last-write time when it is a file.
 PlaceKind PlatformExamine(const char *path, PlaceMark *mark);
+
+// Reads the file at path from its start to its end, never through a link
+// at the path itself, handing each block read to each, which returns 0 to
+// stop. Returns 1 when the whole file was handed over, 0 when it could not
+// be opened or read, or each stopped.
+typedef int (*PlaceContentStep)(const void *data, size_t size, void *context);
+int PlatformReadPlace(const char *path, PlaceContentStep each, void *context);
 
 // Deletes a file just examined as one (PlatformExamine): with one call
 // where nothing stands in the way, whatever its read-only attribute.

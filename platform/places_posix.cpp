@@ -6,6 +6,7 @@
 #include <string.h>
 #include <fcntl.h>
 #include <stdio.h>
+#include <stdlib.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -28,6 +29,34 @@ PlaceKind PlatformExamine(const char *path, PlaceMark *mark)
     mark->Time = ((unsigned long long)info.st_mtim.tv_sec + 11644473600ull) * 10000000ull +
                  (unsigned long long)info.st_mtim.tv_nsec / 100;
     return PLACE_FILE;
+}
+
+// Blocks that stay in the processor's cache between the read's copy and
+// the reader's pass over them, and few enough calls.
+#define PLACE_READ_BLOCK (256 * 1024)
+
+int PlatformReadPlace(const char *path, PlaceContentStep each, void *context)
+{
+    int descriptor = open(path, O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (descriptor < 0)
+        return 0;
+    posix_fadvise(descriptor, 0, 0, POSIX_FADV_SEQUENTIAL);
+    char *block = (char *)malloc(PLACE_READ_BLOCK);
+    int whole = 0;
+    while (block) {
+        ssize_t got = read(descriptor, block, PLACE_READ_BLOCK);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0) {
+            whole = got == 0;
+            break;
+        }
+        if (!each(block, (size_t)got, context))
+            break;
+    }
+    free(block);
+    close(descriptor);
+    return whole;
 }
 
 PlatformRemoval PlatformDeleteExamined(const char *path)

@@ -3,6 +3,7 @@
 #include "platform/long_path_win.h"
 
 #include <windows.h>
+#include <stdlib.h>
 #include <string.h>
 
 PlaceKind PlatformExamine(const char *path, PlaceMark *mark)
@@ -25,6 +26,40 @@ PlaceKind PlatformExamine(const char *path, PlaceMark *mark)
     mark->Time = (unsigned long long)data.ftLastWriteTime.dwHighDateTime << 32 |
                  data.ftLastWriteTime.dwLowDateTime;
     return PLACE_FILE;
+}
+
+// Blocks that stay in the processor's cache between the read's copy and
+// the reader's pass over them, and few enough calls: each is a call into
+// the system, and under Wine a trip to its server.
+#define PLACE_READ_BLOCK (256 * 1024)
+
+int PlatformReadPlace(const char *path, PlaceContentStep each, void *context)
+{
+    WCHAR wide[PLACE_PATH_SIZE];
+    if (!WideLongPath(path, wide, PLACE_PATH_SIZE))
+        return 0;
+    // Opened as itself, never through a reparse point, and shared as a
+    // reader should, so that nobody else's use of the file is disturbed.
+    HANDLE file = CreateFileW(wide, GENERIC_READ,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, NULL,
+                              OPEN_EXISTING,
+                              FILE_FLAG_SEQUENTIAL_SCAN | FILE_FLAG_OPEN_REPARSE_POINT, NULL);
+    if (file == INVALID_HANDLE_VALUE)
+        return 0;
+    char *block = (char *)malloc(PLACE_READ_BLOCK);
+    int whole = 0;
+    DWORD got;
+    while (block && ReadFile(file, block, PLACE_READ_BLOCK, &got, NULL)) {
+        if (got == 0) {
+            whole = 1;
+            break;
+        }
+        if (!each(block, got, context))
+            break;
+    }
+    free(block);
+    CloseHandle(file);
+    return whole;
 }
 
 PlatformRemoval PlatformDeleteExamined(const char *path)

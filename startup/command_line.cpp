@@ -8,17 +8,18 @@
 #include "common/text.h"
 
 static const char SwitchesUsage[] =
-    "kvet.exe [/S] [/U] [/DELETE] [/REPLACE] [/LOG=FILE] [/D=PATH]\n"
+    "kvet.exe [/S] [/U] [/VERIFY] [/DELETE] [/REPLACE] [/LOG=FILE] [/D=PATH]\n"
     "\n"
     "Without switches the window opens.\n"
     "/S\tinstall without a window or message boxes\n"
     "/U\tuninstall what the installation log records, without a window\n"
+    "/VERIFY\tcheck every installed file against the installation log, without a window\n"
     "/DELETE\tdelete each archive volume once processed\n"
     "/REPLACE\twith /S: install even when an earlier installation is logged\n"
-    "/LOG=FILE\twith /S or /U: append a line per step to FILE (may be quoted)\n"
+    "/LOG=FILE\twith /S, /U or /VERIFY: append a line per step to FILE (may be quoted)\n"
     "/D=PATH\tthe destination; last, it takes the rest of the line, blanks included\n"
     "\n"
-    "With /S or /U the release is the folder of kvet.exe. Exit status:";
+    "With /S, /U or /VERIFY the release is the folder of kvet.exe. Exit status:";
 
 constexpr ExitStatusInfo ExitStatuses[EXIT_STATUS_COUNT] = {
     {EXIT_DONE, "done", "done"},
@@ -27,7 +28,8 @@ constexpr ExitStatusInfo ExitStatuses[EXIT_STATUS_COUNT] = {
      "destination, missing volume, registry import failed"},
     {EXIT_USAGE, "usage error",
      "usage error (unknown or misused switch, a log file that cannot be opened or that names "
-     "the installer's own records or the release's files); without /S or /U a box says which"},
+     "the installer's own records or the release's files); without /S, /U or /VERIFY a box "
+     "says which"},
     {EXIT_CRITICAL, "critical error", "the settings file or unrar.dll cannot be used"},
     {EXIT_LEFT_BEHIND, "items left behind",
      "uninstall left something behind (the log keeps it for another /U)"},
@@ -36,14 +38,15 @@ constexpr ExitStatusInfo ExitStatuses[EXIT_STATUS_COUNT] = {
      "an earlier installation exists, or several may be this release's (the log names "
      "them): run /U first, or pass /REPLACE"},
     {EXIT_NO_LOG, "found no installation log",
-     "/U found no installation log, or cannot tell which of several is this release's (the "
-     "log names them)"},
+     "/U or /VERIFY found no installation log, or cannot tell which of several is this "
+     "release's (the log names them)"},
     {EXIT_NO_RECORD, "stopped: no record could be kept",
      "no record of the installation could be kept: nothing (more) was installed"},
     {EXIT_BUSY, "refused: another run is going",
      "another KVET run is using this release or destination"},
     {EXIT_DAMAGED, "refused: the record is damaged",
-     "the installation's record is damaged: nothing was removed or installed"},
+     "the installation's record is damaged: nothing was removed, installed or checked"},
+    {EXIT_DIFFERS, "found differences", "the installation differs from what was installed"},
     {EXIT_FAULT, "stopped on a fault",
      "KVET stopped on a fault: what it wrote is in its journal, and the next start makes the "
      "record of it"},
@@ -194,7 +197,11 @@ static void TakeDestination(const char *value, CommandLine *options, char *probl
 // Switches that make no sense together are refused rather than ignored.
 static void CheckCombination(const CommandLine *options, char *problem, size_t size, int *failed)
 {
-    if (options->Uninstall && (options->HasDestination || options->DeleteArchives || options->Replace))
+    if (options->Verify && (options->Silent || options->Uninstall || options->HasDestination ||
+                            options->DeleteArchives || options->Replace || options->Remove[0]))
+        Problem(problem, size, failed,
+                "/VERIFY only checks: /S, /U, /D=, /DELETE and /REPLACE do not go with it");
+    else if (options->Uninstall && (options->HasDestination || options->DeleteArchives || options->Replace))
         Problem(problem, size, failed, "/U uninstalls only: /D=, /DELETE and /REPLACE do not go with it");
     else if (options->Remove[0] && (options->Silent || options->HasDestination ||
                                     options->DeleteArchives || options->Replace))
@@ -202,7 +209,7 @@ static void CheckCombination(const CommandLine *options, char *problem, size_t s
     else if (options->Replace && !options->Silent)
         Problem(problem, size, failed, "/REPLACE goes with /S only (the window asks)");
     else if (options->LogFile[0] && !RunsWithoutWindow(options))
-        Problem(problem, size, failed, "/LOG= goes with /S or /U only");
+        Problem(problem, size, failed, "/LOG= goes with /S, /U or /VERIFY only");
 }
 
 int ParseCommandLine(const char *text, CommandLine *options, char *problem, size_t problemSize)
@@ -246,6 +253,8 @@ int ParseCommandLine(const char *text, CommandLine *options, char *problem, size
             options->Silent = 1;
         else if (SwitchIs(start, p, "/U"))
             options->Uninstall = 1;
+        else if (SwitchIs(start, p, "/VERIFY"))
+            options->Verify = 1;
         else if (SwitchIs(start, p, "/DELETE"))
             options->DeleteArchives = 1;
         else if (SwitchIs(start, p, "/REPLACE"))

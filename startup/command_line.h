@@ -26,6 +26,7 @@ enum ExitStatus {
     EXIT_NO_RECORD,
     EXIT_BUSY,
     EXIT_DAMAGED,
+    EXIT_DIFFERS,
     EXIT_RUN_STATUSES, // a run ends with one of the statuses above
     // The process stopped on a fault, whatever it was doing
     // (startup/fault_exit_win.h); no run ends with it.
@@ -58,6 +59,7 @@ int FormatUsage(char *text, size_t size);
 struct CommandLine {
     int Silent;         // /S: install without a window
     int Uninstall;      // /U: uninstall without a window, nothing else
+    int Verify;         // /VERIFY: check the installation against its record, nothing else
     int DeleteArchives; // /DELETE: the "Delete processed archives" box ticked
     int Replace;        // /REPLACE: an earlier installation's log is replaced
     int ShowUsage;      // /?
@@ -73,7 +75,7 @@ struct CommandLine {
 // Whether the run goes without a window (and so without message boxes).
 inline int RunsWithoutWindow(const CommandLine *options)
 {
-    return options->Silent || options->Uninstall;
+    return options->Silent || options->Uninstall || options->Verify;
 }
 
 // Parses the command line after the program's name. Switches are

@@ -16,10 +16,12 @@
 #include "install/programs_list.h"
 #include "install/store.h"
 #include "install/uninstall.h"
+#include "install/verify.h"
 #include "platform/platform.h"
 #include "startup/startup.h"
 
 #define NO_LOG_MESSAGE "No installation log: nothing to uninstall"
+#define NO_LOG_VERIFY_MESSAGE "No installation log: nothing to check"
 
 int LogStartFailure(const Host *host, const char *error)
 {
@@ -170,8 +172,9 @@ static int ForgetGone(const Host *host, const CommandLine *options, const Uninst
 // Where the store holds no record to act on: a run of the release that
 // is going and has none yet (busy, not "not installed"), a dead run's
 // journal that could not be made the record (its disk is full: everything
-// it names is still there, and stays removable), or nothing at all.
-static int WithoutRecord(char *text, size_t textSize)
+// it names is still there, and stays removable), or nothing at all. What
+// is said names the switch that was refused.
+static int WithoutRecord(const CommandLine *options, char *text, size_t textSize)
 {
     if (RunBusy("")) {
         CopyText(text, textSize, ANOTHER_RUN_MESSAGE);
@@ -180,32 +183,49 @@ static int WithoutRecord(char *text, size_t textSize)
     if (StoreHoldsInstallation()) {
         FormatText(text, textSize,
                    "An interrupted installation's journal could not be made its record: "
-                   "nothing was removed; make room on the drive of %s and run /U again",
-                   StoreFolder);
-        return EXIT_LEFT_BEHIND;
+                   "nothing was %s; make room on the drive of %s and run %s again",
+                   options->Verify ? "checked" : "removed", StoreFolder,
+                   options->Verify ? "/VERIFY" : "/U");
+        // Nothing can be checked: no record says what was installed.
+        return options->Verify ? EXIT_NO_LOG : EXIT_LEFT_BEHIND;
     }
-    CopyText(text, textSize, NO_LOG_MESSAGE);
+    CopyText(text, textSize, options->Verify ? NO_LOG_VERIFY_MESSAGE : NO_LOG_MESSAGE);
     return EXIT_NO_LOG;
+}
+
+// The release's most recent installation, the one /U and /VERIFY take:
+// the earlier ones stay for the next /U and their entries. Returns 1 when
+// StoreFolder and LogPath name it.
+static int UseLatestInstallation(const Host *host)
+{
+    char latest[INSTALLATION_NAME_SIZE];
+    if (AmbiguousRelease() || !LatestInstallation(latest, sizeof latest) ||
+        !UseInstallation(latest))
+        return 0;
+    HostLog(host, "Installation record: %s", LogPath);
+    return 1;
+}
+
+// Where there is none: what is said, and the status.
+static int LatestMissing(const Host *host, const CommandLine *options)
+{
+    char text[KVET_STATUS_SIZE];
+    // Several installations may be the release's: none is acted on.
+    if (AmbiguousRelease()) {
+        HostLog(host, "%s", AmbiguousRelease());
+        return EXIT_NO_LOG;
+    }
+    int status = WithoutRecord(options, text, sizeof text);
+    HostLog(host, "%s", text);
+    return status;
 }
 
 static int UninstallUnattended(const Host *host, const CommandLine *options, ReleaseStart start)
 {
     if (!start(host))
         return EXIT_CRITICAL;
-    // The release's most recent installation: the earlier ones stay for
-    // the next /U and their entries.
-    char latest[INSTALLATION_NAME_SIZE];
-    if (AmbiguousRelease()) {
-        HostLog(host, "%s", AmbiguousRelease());
-        return EXIT_NO_LOG;
-    }
-    if (!LatestInstallation(latest, sizeof latest) || !UseInstallation(latest)) {
-        char text[KVET_STATUS_SIZE];
-        int status = WithoutRecord(text, sizeof text);
-        HostLog(host, "%s", text);
-        return status;
-    }
-    HostLog(host, "Installation record: %s", LogPath);
+    if (!UseLatestInstallation(host))
+        return LatestMissing(host, options);
     UninstallRequest request;
     MakeUninstallRequest(&request);
     UninstallOutcome outcome = RunUninstall(host, &request);
@@ -215,10 +235,47 @@ static int UninstallUnattended(const Host *host, const CommandLine *options, Rel
     return UninstallExitStatus(outcome.Result);
 }
 
+// The status of a check's outcome.
+static int VerifyStatus(VerifyResult result)
+{
+    switch (result) {
+    case VERIFY_SAME: return EXIT_DONE;
+    case VERIFY_DIFFERS: return EXIT_DIFFERS;
+    case VERIFY_BUSY: return EXIT_BUSY;
+    case VERIFY_DAMAGED: return EXIT_DAMAGED;
+    case VERIFY_FAILED: return EXIT_FAILED;
+    }
+    return EXIT_FAILED;
+}
+
+// /VERIFY: a line for each file that is not as installed, then the sum.
+static int VerifyUnattended(const Host *host, const CommandLine *options, ReleaseStart start)
+{
+    if (!start(host))
+        return EXIT_CRITICAL;
+    if (!UseLatestInstallation(host))
+        return LatestMissing(host, options);
+    VerifyOutcome outcome = VerifyInstallation(LogPath);
+    for (long i = 0; i < outcome.DifferingCount; i++) {
+        const DifferingFile *file = &outcome.Differing[i];
+        HostLog(host, "%s%c%s: %s", outcome.Destination, PATH_SEPARATOR, file->Name,
+                FingerprintMatchText(file->Why));
+    }
+    HostLog(host, "%s", outcome.Text);
+    FreeVerifyOutcome(&outcome);
+    return VerifyStatus(outcome.Result);
+}
+
 int RunUnattended(const Host *host, const CommandLine *options, const char *commandLine,
                   ReleaseStart start)
 {
     int status;
+    if (options->Verify) {
+        HostLog(host, "Start: verify (kvet.exe %s)", commandLine);
+        status = VerifyUnattended(host, options, start);
+        HostLog(host, "End (exit status %d): verify %s", status, ExitStatusOutcome(status));
+        return status;
+    }
     if (options->Uninstall) {
         HostLog(host, "Start: uninstall (kvet.exe %s)", commandLine);
         status = UninstallUnattended(host, options, start);
@@ -235,7 +292,8 @@ int RunUnattended(const Host *host, const CommandLine *options, const char *comm
 
 const char *KeptCopyRefusal(const CommandLine *options)
 {
-    if (options->Silent || options->HasDestination || options->DeleteArchives || options->Replace)
+    if (options->Silent || options->Verify || options->HasDestination || options->DeleteArchives ||
+        options->Replace)
         return "A copy kept in the store only uninstalls: /U and /LOG= go with it";
     return NULL;
 }
@@ -265,7 +323,7 @@ static int RemoveRecorded(const Host *host, const CommandLine *options, const ch
         // A dead run that wrote nothing: nothing is left to remove.
         if (!StoreHoldsInstallation())
             UnlistInstallation(StoreFolder);
-        return WithoutRecord(text, textSize);
+        return WithoutRecord(options, text, textSize);
     }
     RelistInstallation(StoreFolder);
     // A damaged record is reported as it is, with no question before it:

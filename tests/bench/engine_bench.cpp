@@ -6,6 +6,10 @@
 //                                     the wide call, close; nothing else): the
 //                                     floor the engine's own cost is measured
 //                                     against
+//   kvet_bench verify                 prints the seconds of checking the
+//                                     installation the last install made
+//                                     against its record (/VERIFY's pass),
+//                                     which must find every file as installed
 //   kvet_bench log N DIR              prints the seconds of writing a log of N
 //                                     entries and of uninstalling it (N files
 //                                     in N/100 directories are made first)
@@ -25,6 +29,7 @@
 #include "install/install_log.h"
 #include "install/store.h"
 #include "install/uninstall.h"
+#include "install/verify.h"
 #include "common/unrar_api.h"
 #include "startup/unrar_binding.h"
 #include "platform/places.h"
@@ -103,6 +108,21 @@ static int Bare(const char *archive, const char *destination)
     return 0;
 }
 
+static int Verify(void)
+{
+    double start = Now();
+    VerifyOutcome outcome = VerifyInstallation(LogPath);
+    double seconds = Now() - start;
+    FreeVerifyOutcome(&outcome);
+    if (outcome.Result != VERIFY_SAME || outcome.FilesChecked == 0) {
+        printf("FAILED\n");
+        fprintf(stderr, "%s\n", outcome.Text);
+        return 1;
+    }
+    printf("%.3f\n", seconds);
+    return 0;
+}
+
 static int LogCycle(long count, const char *dir)
 {
     char base[KVET_PATH_SIZE], path[2 * KVET_PATH_SIZE], name[64];
@@ -150,11 +170,13 @@ int main(int argc, char **argv)
         return Install(argv[2], argv[3]);
     if (argc == 4 && strcmp(argv[1], "bare") == 0)
         return Bare(argv[2], argv[3]);
+    if (argc == 2 && strcmp(argv[1], "verify") == 0)
+        return Verify();
     if (argc == 4 && strcmp(argv[1], "log") == 0) {
         if (!CopyText(SourceDir, sizeof SourceDir, argv[3]) || !PrepareStore())
             return 1;
         return LogCycle(atol(argv[2]), argv[3]);
     }
-    fprintf(stderr, "usage: kvet_bench install|bare ARCHIVE DEST | log N DIR\n");
+    fprintf(stderr, "usage: kvet_bench install|bare ARCHIVE DEST | verify | log N DIR\n");
     return 2;
 }

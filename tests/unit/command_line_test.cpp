@@ -13,7 +13,7 @@ namespace {
 struct Case {
     const char *Line;
     int Parsed;
-    const char *Flags; // S U D(elete) R(eplace) ? and = for /D=, in this order
+    const char *Flags; // S U V(erify) D(elete) R(eplace) ? and = for /D=, in this order
     const char *Destination;
     const char *LogFile;
     const char *Problem; // a part of the problem's text
@@ -24,6 +24,7 @@ std::string FlagsOf(const CommandLine &o)
     std::string flags;
     if (o.Silent) flags += 'S';
     if (o.Uninstall) flags += 'U';
+    if (o.Verify) flags += 'V';
     if (o.DeleteArchives) flags += 'D';
     if (o.Replace) flags += 'R';
     if (o.ShowUsage) flags += '?';
@@ -48,6 +49,7 @@ const Case Cases[] = {
     {"/S /LOG=C:\\kvet.log /D=C:\\x", 1, "S=", "C:\\x", "C:\\kvet.log", ""},
     {"/S /log=\"C:\\my logs\\kvet.log\" /DELETE", 1, "SD", "", "C:\\my logs\\kvet.log", ""},
     {"/U /LOG=\"u.log\"", 1, "U", "", "u.log", ""},
+    {"/verify /LOG=v.log", 1, "V", "", "v.log", ""},
     // Usage errors: the switches around them are still seen.
     {"/X", 0, "", "", "", "Unknown switch: /X"},
     {"/S /SILENT", 0, "S", "", "", "Unknown switch: /SILENT"},
@@ -66,7 +68,11 @@ const Case Cases[] = {
     {"/U /DELETE", 0, "UD", "", "", "/U uninstalls only"},
     {"/U /REPLACE", 0, "UR", "", "", "/U uninstalls only"},
     {"/REPLACE", 0, "R", "", "", "/REPLACE goes with /S"},
-    {"/LOG=a.log", 0, "", "", "a.log", "/LOG= goes with /S or /U"},
+    {"/LOG=a.log", 0, "", "", "a.log", "/LOG= goes with /S, /U or /VERIFY"},
+    {"/VERIFY /U", 0, "UV", "", "", "/VERIFY only checks"},
+    {"/S /VERIFY", 0, "SV", "", "", "/VERIFY only checks"},
+    {"/VERIFY /DELETE /D=C:\\x", 0, "VD=", "C:\\x", "", "/VERIFY only checks"},
+    {"/VERIFYALL", 0, "", "", "", "Unknown switch: /VERIFYALL"},
 };
 
 TEST(CommandLine, Table)

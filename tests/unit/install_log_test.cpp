@@ -1,6 +1,7 @@
 // The installation log and the uninstaller over it, including hostile logs.
 #include <gtest/gtest.h>
 
+#include <string.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -60,27 +61,47 @@ struct ImmutableFolder {
 };
 
 // A file's mark as the record holds it: hex without leading zeros, each
-// number read back whole, the widest too.
+// number read back whole, the widest too, with the checksum of either kind
+// or without one (as an earlier version wrote it).
 TEST(FileMarks, ReadBackAsWritten)
 {
+    const std::string blake(64, 'e');
     const struct {
         unsigned long long Size, Time;
-        const char *Text;
+        ContentSumKind Kind;
+        unsigned char Sum;
+        std::string Text;
     } cases[] = {
-        {0, 0, "0 0"},
-        {15, 16, "f 10"},
-        {0x123456789abcdefull, 0x8000000000000000ull, "123456789abcdef 8000000000000000"},
-        {~0ull, 1, "ffffffffffffffff 1"},
+        {0, 0, SUM_NONE, 0, "0 0"},
+        {15, 16, SUM_NONE, 0, "f 10"},
+        {0x123456789abcdefull, 0x8000000000000000ull, SUM_NONE, 0,
+         "123456789abcdef 8000000000000000"},
+        {~0ull, 1, SUM_NONE, 0, "ffffffffffffffff 1"},
+        {0, 2, SUM_CRC32, 0x0c, "0 2 crc32:0c0c0c0c"},
+        {~0ull, ~0ull, SUM_BLAKE2SP, 0xee, "ffffffffffffffff ffffffffffffffff blake2sp:" + blake},
     };
     for (const auto &c : cases) {
-        FileMark mark = {c.Size, c.Time, 1}, back = {};
+        FileMark mark = {c.Size, c.Time, 1, c.Kind, {}}, back = {};
+        memset(mark.Sum, c.Sum, sizeof mark.Sum);
         char text[FILE_MARK_TEXT_SIZE];
         size_t length = FormatFileMark(&mark, text);
         EXPECT_EQ(std::string(text, length), c.Text);
-        EXPECT_STREQ(text, c.Text);
+        EXPECT_STREQ(text, c.Text.c_str());
         ASSERT_TRUE(ParseFileMark(text, length, &back)) << c.Text;
         EXPECT_EQ(back.Size, c.Size);
         EXPECT_EQ(back.Time, c.Time);
+        EXPECT_EQ(back.SumKind, c.Kind);
+        EXPECT_EQ(memcmp(back.Sum, mark.Sum, ContentSums[c.Kind].Bytes), 0) << c.Text;
+    }
+    // What no run writes is no mark: a file carrying it has no
+    // fingerprint.
+    for (const std::string &bad : std::vector<std::string>{"", "1", "1 ", " 1 2", "1 2 ", "1  2", "1 2 crc32", "1 2 crc32:", "1 2 crc32:0c0c0c0",
+          "1 2 crc32:0c0c0c0c0", "1 2 crc32:0C0C0C0C", "1 2 crc32:0c0c0c0c ", "1 2 md5:0c0c0c0c",
+          "1 2 :0c0c0c0c", "1 2 blake2sp:" + blake.substr(1), "1 2 crc32:0c0c0c0c crc32:0c0c0c0c",
+          "10000000000000000 2", "1 G"}) {
+        FileMark back = {};
+        EXPECT_FALSE(ParseFileMark(bad.data(), bad.size(), &back)) << bad;
+        EXPECT_FALSE(back.Known) << bad;
     }
 }
 
@@ -140,9 +161,9 @@ TEST_F(InstallLog, FailedWriteKeepsThePreviousLog)
 TEST_F(InstallLog, NamesTheReaderWouldChangeAreQuoted)
 {
     Record({" lead.txt", "'q'", "plain"}, {});
-    ASSERT_TRUE(WriteInstallLog(&Written, Destination.c_str(), LogPath, ReleaseLogPath));
     for (const char *name : {" lead.txt", "'q'", "plain"})
         WriteFile(Destination + "/" + name, "x");
+    WriteRecordAsFound(Destination);
     WriteFile(Destination + "/lead.txt", "keep");
     WriteFile(Destination + "/q", "keep");
     NullUninstall();
@@ -157,7 +178,7 @@ TEST_F(InstallLog, UninstallRemovesFilesDirsDeepestFirstAndTheLog)
     WriteFile(Destination + "/keep", "");
     // Parents listed before children, which reverse order alone gets wrong.
     Record({"a/b/c/f", "a/g"}, {"a/b/c", "a/b", "a"});
-    ASSERT_TRUE(WriteInstallLog(&Written, Destination.c_str(), LogPath, ReleaseLogPath));
+    WriteRecordAsFound(Destination);
     UninstallOutcome outcome = NullUninstall();
     EXPECT_EQ(outcome.Result, UNINSTALL_DONE);
     EXPECT_STREQ(outcome.Text, "Successfully Uninstalled!");
@@ -174,7 +195,8 @@ TEST_F(InstallLog, TamperedLogTouchesNothingOutsideTheDestination)
     std::string log = "[Files]\r\n0=../outside/victim\r\n1=" + outside + "/victim\r\n"
                       "2=a/../../outside/victim\r\n3=..\\outside\\victim\r\n4=inside\r\n"
                       "[Dirs]\r\n0=../outside/empty\r\n1=" + outside + "/empty\r\n2=..\r\n"
-                      "[BaseDir]\r\n0=" + Destination + "\r\n";
+                      "[BaseDir]\r\n0=" + Destination + "\r\n" +
+                      MarksAsFound({"", "", "", "", "inside"});
     WriteFile(LogPath, log);
     NullUninstall();
     EXPECT_EQ(ReadFile(outside + "/victim"), "v");
@@ -208,7 +230,7 @@ TEST_F(InstallLog, StopsAtTheFirstMissingOrEmptyKey)
     WriteFile(Destination + "/b", "");
     WriteFile(Destination + "/c", "");
     WriteFile(LogPath, "[Files]\r\n0=a\r\n1=\r\n2=b\r\n[Files]\r\n3=c\r\n[BaseDir]\r\n0=" +
-                                 Destination + "\r\n");
+                           Destination + "\r\n" + MarksAsFound({"a", "", "b", "c"}));
     NullUninstall();
     EXPECT_EQ(ListTree(Destination), (std::vector<std::string>{"b", "c"}));
 }
@@ -270,7 +292,8 @@ TEST_F(InstallLog, FailedItemsStayInTheLogForARetry)
     WriteFile(Destination + "/user/mine.txt", "the user's");
     WriteFile(LogPath, "[Files]\r\n0=a.txt\r\n1=locked/b.txt\r\n2=gone.txt\r\n3=locked/c.txt\r\n"
                              "[Dirs]\r\n0=locked\r\n1=empty\r\n2=user\r\n"
-                             "[BaseDir]\r\n0=" + Destination + "\r\n");
+                             "[BaseDir]\r\n0=" + Destination + "\r\n" +
+                             MarksAsFound({"a.txt", "locked/b.txt", "gone.txt", "locked/c.txt"}));
     ImmutableFolder locked(Destination + "/locked");
     if (!locked.Locked)
         GTEST_SKIP() << "chattr +i does not work on the scratch filesystem";
@@ -296,12 +319,41 @@ TEST_F(InstallLog, FailedItemsStayInTheLogForARetry)
     EXPECT_FALSE(Exists(LogPath));
 }
 
+// A file the record names without a fingerprint (no mark, or one no run
+// writes) could be anyone's: Uninstall leaves it, says so, and keeps its
+// name on the record for someone to look at; such a name that is gone is
+// done with. A fingerprinted file beside them goes as usual.
+TEST_F(InstallLog, AFileWithoutAFingerprintIsLeftAndStaysRecorded)
+{
+    for (const char *name : {"marked", "unmarked", "garbled", "unknown"})
+        WriteFile(Destination + "/" + name, name);
+    std::string marked = MarksAsFound({"marked"});
+    WriteFile(LogPath, "[Files]\r\n0=marked\r\n1=unmarked\r\n2=garbled\r\n3=unknown\r\n"
+                       "4=gone\r\n[BaseDir]\r\n0=" + Destination + "\r\n" + marked +
+                           "2=6 zz\r\n3=7 1 md5:00112233\r\n");
+    for (int run = 0; run < 2; run++) {
+        SCOPED_TRACE(run ? "the second Uninstall" : "the first Uninstall");
+        UninstallOutcome outcome = NullUninstall();
+        EXPECT_EQ(outcome.Result, UNINSTALL_LEFT_BEHIND);
+        EXPECT_EQ(outcome.ItemsLeft, 3);
+        EXPECT_EQ(std::string(outcome.Text),
+                  "Uninstalled, but 3 items could not be removed; the first: " + Destination +
+                      "/unmarked");
+        EXPECT_EQ(ListTree(Destination), (std::vector<std::string>{"garbled", "unknown", "unmarked"}));
+        EXPECT_EQ(ReadFile(ReleaseLogPath), "[Files]\r\n2=unknown\r\n1=garbled\r\n0=unmarked\r\n"
+                                            "\r\n[BaseDir]\r\n0=" + Destination + "\r\n");
+        EXPECT_EQ(ReadFile(LogPath).find("[" + std::string(RecordParts[RECORD_MARKS].Section) + "]"),
+                  std::string::npos);
+    }
+}
+
 TEST_F(InstallLog, LogThatCannotBeRewrittenStaysWhole)
 {
     MakeDirs(Destination + "/locked");
     WriteFile(Destination + "/locked/f", "");
     WriteFile(Destination + "/a", "");
-    std::string log = "[Files]\r\n0=a\r\n1=locked/f\r\n[BaseDir]\r\n0=" + Destination + "\r\n";
+    std::string log = "[Files]\r\n0=a\r\n1=locked/f\r\n[BaseDir]\r\n0=" + Destination +
+                      "\r\n" + MarksAsFound({"a", "locked/f"});
     WriteFile(LogPath, log);
     MakeDirs(std::string(LogPath) + ".new"); // the rewritten log cannot be created
     ImmutableFolder locked(Destination + "/locked");
@@ -326,7 +378,7 @@ TEST_F(InstallLog, GoneFilesUsersFoldersAndReadOnlyFilesAreNoFailures)
     MakeDirs(Destination + "/user");
     WriteFile(Destination + "/user/mine.txt", "the user's");
     Record({"ro/f.txt", "gone.txt"}, {"ro", "user"});
-    ASSERT_TRUE(WriteInstallLog(&Written, Destination.c_str(), LogPath, ReleaseLogPath));
+    WriteRecordAsFound(Destination);
     EXPECT_EQ(NullUninstall().Result, UNINSTALL_DONE);
     EXPECT_EQ(ListTree(Destination), (std::vector<std::string>{"user/", "user/mine.txt"}));
     EXPECT_FALSE(Exists(LogPath));

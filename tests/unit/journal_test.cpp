@@ -170,6 +170,35 @@ TEST_F(Journal, AKilledRunsEntriesBecomeTheRecordAtTheNextStart)
     EXPECT_EQ(ListTree(Destination), (std::vector<std::string>{"f1"}));
 }
 
+// The file the killed run was writing has no mark in its journal: the
+// record made of it fingerprints it as found, by its size and time (no
+// checksum vouches for part of a file), so that Uninstall, which deletes
+// no file without a fingerprint, removes it while it is as found. The
+// files written whole carry the archive's checksum.
+TEST_F(Journal, TheFileAKilledRunWasWritingIsFingerprintedAsFound)
+{
+    std::string atKill;
+    ASSERT_NO_FATAL_FAILURE(InstallThroughThePrompt([&] { atKill = ReadFile(JournalFile); }));
+    ASSERT_EQ(PlatformRemoveFile(LogPath), REMOVAL_DONE);
+    WriteFile(JournalFile, atKill);
+    // What the library had written of big when the run died.
+    WriteFile(Destination + "/big", std::string(10000, 'b'));
+    ASSERT_EQ(PlatformRemoveFile((Destination + "/f1").c_str()), REMOVAL_DONE);
+    ASSERT_EQ(RecoverJournals(), 1);
+
+    std::string record = ReadFile(LogPath), marks = MarksAsFound({"f0", "sub/g", "big"});
+    std::string big = marks.substr(marks.find("\r\n2=") + 2);
+    EXPECT_NE(record.find(big), std::string::npos) << big << " not in\n" << record;
+    for (const char *line : {"0=2 ", "1=5 "}) {
+        size_t at = record.find(std::string("\r\n") + line);
+        ASSERT_NE(at, std::string::npos) << line << " not in\n" << record;
+        EXPECT_EQ(record.substr(record.find(' ', record.find(' ', at) + 1) + 1, 6), "crc32:")
+            << record;
+    }
+    EXPECT_EQ(NullUninstall().Result, UNINSTALL_DONE);
+    EXPECT_EQ(ListTree(Destination), std::vector<std::string>{});
+}
+
 // A killed run's journal names the original it moved out of the way and
 // the mark of each file once written: the record made from it puts the
 // original back, and keeps a named file the user has changed since.

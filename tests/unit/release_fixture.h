@@ -11,13 +11,17 @@
 #include <string.h>
 
 #include <string>
+#include <vector>
 
 #include "common/state.h"
 #include "common/text.h"
 #include "install/entry_tables.h"
 #include "install/extract.h"
+#include "install/fingerprint.h"
+#include "install/install_log.h"
 #include "install/store.h"
 #include "install/uninstall.h"
+#include "platform/places.h"
 #include "platform/trust.h"
 #include "startup/startup.h"
 #include "tests/unit/host_recorder.h"
@@ -118,6 +122,33 @@ protected:
     }
 
     std::string Log() { return ReadFile(Release + "/Install.log"); }
+
+    // Writes Written as the record of an installation into destination,
+    // each of its files fingerprinted as it is now (as a run marks what it
+    // wrote): Uninstall deletes no file without a fingerprint.
+    void WriteRecordAsFound(const std::string &destination)
+    {
+        FingerprintUnmarked(&Written, destination.c_str());
+        ASSERT_TRUE(WriteInstallLog(&Written, destination.c_str(), LogPath, ReleaseLogPath));
+    }
+
+    // The Marks section of a record written by hand whose files (under
+    // their keys "0", "1", ...) are names: each one there fingerprinted as
+    // it is now.
+    std::string MarksAsFound(const std::vector<std::string> &names)
+    {
+        std::string marks = "[" + std::string(RecordParts[RECORD_MARKS].Section) + "]\r\n";
+        for (size_t i = 0; i < names.size(); i++) {
+            PlaceMark found;
+            if (PlatformExamine((Destination + "/" + names[i]).c_str(), &found) != PLACE_FILE)
+                continue;
+            FileMark mark = {found.Size, found.Time, 1};
+            char text[FILE_MARK_TEXT_SIZE];
+            FormatFileMark(&mark, text);
+            marks += std::to_string(i) + "=" + text + "\r\n";
+        }
+        return marks;
+    }
 
     // Why a run failed, as the front ends show it; a run that did not fail
     // says so instead.

@@ -195,8 +195,9 @@ TEST_F(ProtectedBaseDir, IsRefusedWithNothingRemoved)
     }
     // A folder of its own below them is uninstalled as usual.
     MakeDirs(Home + "/Game");
-    InstallInto(Home + "/Game");
     WriteFile(Home + "/Game/notes.txt", "installed");
+    InstallInto(Home + "/Game");
+    WriteRecordAsFound(Home + "/Game");
     EXPECT_EQ(NullUninstall().Result, UNINSTALL_DONE);
     EXPECT_FALSE(Exists(Home + "/Game/notes.txt"));
     EXPECT_TRUE(Exists(Home + "/notes.txt"));

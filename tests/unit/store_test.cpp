@@ -394,8 +394,12 @@ TEST_F(Store, APreviousVersionsLogIsTakenOverOnce)
     WriteTrustedLog(ReleaseLogPath, log);
     EXPECT_FALSE(FindInstallLog());
     ASSERT_TRUE(AdoptPreviousLog());
-    // The bytes checked are the bytes kept, the store's check after them.
-    EXPECT_EQ(ReadFile(LogPath).substr(0, log.size() + 11), log + "\r\n[Check]\r\n");
+    // That version kept no fingerprints: the file has the one it is found
+    // with, and Uninstall, which deletes no file without one, removes it.
+    std::string record = ReadFile(LogPath);
+    EXPECT_EQ(StoredRecordDamage(LogPath), RECORD_WHOLE);
+    EXPECT_NE(record.find("[Files]\r\n0=old.txt\r\n"), std::string::npos) << record;
+    EXPECT_NE(record.find(MarksAsFound({"old.txt"})), std::string::npos) << record;
     EXPECT_EQ(NullUninstall().Result, UNINSTALL_DONE);
     EXPECT_FALSE(Exists(Destination + "/old.txt"));
     UseRelease(Release);

@@ -353,6 +353,28 @@ const Case Cases[] = {
     {"UninstallsNothingWhileAnotherRunGoes", false, "/U", INSTALLED | OTHER_RUN, true, EXIT_BUSY,
      ANOTHER_RUN_MESSAGE, "End (exit status 9): uninstall refused: another run is going",
      NotAsked, NotReported, 1},
+    // /VERIFY: the status of each way it can end; what it finds of each
+    // file is in verify_test.cpp.
+    {"VerifiesTheRecord", false, "/VERIFY", INSTALLED, true, EXIT_DONE,
+     "All 2 files in {dest} are as installed", "End (exit status 0): verify done", NotAsked,
+     NotReported, 1},
+    {"FindsNoLogToVerify", false, "/VERIFY", NOTHING, true, EXIT_NO_LOG,
+     "No installation log: nothing to check",
+     "End (exit status 7): verify found no installation log", NotAsked, NotReported, 0},
+    {"VerifiesNothingWhileAnotherRunGoes", false, "/VERIFY", INSTALLED | OTHER_RUN, true,
+     EXIT_BUSY, ANOTHER_RUN_MESSAGE, "End (exit status 9): verify refused: another run is going",
+     NotAsked, NotReported, 1},
+    {"VerifyRefusesADamagedRecord", false, "/VERIFY", STRANGE_JOURNAL, true, EXIT_DAMAGED,
+     "The record of this installation is damaged: nothing was checked (*",
+     "End (exit status 10): verify refused: the record is damaged", NotAsked, NotReported, 0},
+    {"VerifyWithAJournalThatCannotBeRecorded", false, "/VERIFY",
+     STRANGE_JOURNAL | RECORD_BLOCKED, true, EXIT_NO_LOG,
+     "An interrupted installation's journal could not be made its record: nothing was checked; "
+     "make room on the drive of {store} and run /VERIFY again",
+     "End (exit status 7): verify found no installation log", NotAsked, NotReported, 0},
+    {"VerifyEndsAtAFailedStart", false, "/VERIFY", START_FAILS, true, EXIT_CRITICAL,
+     "Critical error: unrar.dll cannot be loaded", "End (exit status 3): verify critical error",
+     NotAsked, NotReported, 0},
     // The programs list's uninstall, by the shared copy of the kept one.
     {"KeptCopyAsksRemovesAndReports", true, "", INSTALLED, false, EXIT_DONE,
      "Start: uninstall from the programs list ({store})", "End (exit status 0): uninstall done",
@@ -391,7 +413,7 @@ TEST(KeptCopy, RefusesTheSwitchesOfAnInstallation)
         bool Refused;
     } cases[] = {{"", false},        {"/U", false},    {"/U /LOG=x.log", false},
                  {"/S", true},       {"/DELETE", true}, {"/S /REPLACE", true},
-                 {"/D=C:\\x", true}};
+                 {"/D=C:\\x", true}, {"/VERIFY", true}};
     for (const auto &c : cases) {
         CommandLine options;
         char problem[512];
