@@ -37,6 +37,9 @@ constexpr RecordPartInfo RecordParts[RECORD_PART_COUNT] = {
     {RECORD_ASIDE_FOLDER, "Replaced", RECORD_ONE_KEY, "Folder", "Aside=", RECORD_ENTRY_NAME, 0, 0},
     {RECORD_MOVED, "Replaced", RECORD_BY_NUMBER, NULL, "Moved=", RECORD_NUMBERED_NAME, 0, 0},
     {RECORD_MADE, "Made", RECORD_NUMBERED, NULL, "Made=", RECORD_FULL_PATH, 0, 0},
+    // Written by a run that ends before the end of the set and by the
+    // journal's recovery; a run that continues it and completes drops it.
+    {RECORD_INTERRUPTED, "Interrupted", RECORD_ONE_KEY, "Completed", NULL, RECORD_COUNT, 0, 0},
 };
 
 static constexpr int PartsInOrder(int row)

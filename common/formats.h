@@ -96,6 +96,8 @@ enum RecordPart {
     RECORD_ASIDE_FOLDER,   // "Replaced", key "Folder": the aside folder in the destination
     RECORD_MOVED,          // "Replaced": each original moved there, under its number
     RECORD_MADE,           // "Made": the folders at or above the destination made, outermost first
+    RECORD_INTERRUPTED,    // "Interrupted", key "Completed": the run stopped before the end
+                           // after completing this many files; absent for a whole installation
     RECORD_PART_COUNT
 };
 
@@ -115,6 +117,7 @@ enum RecordValue {
     RECORD_NUMBERED_NAME, // in the journal "NUMBER:NAME", in the log NUMBER=NAME
     RECORD_DIGEST,     // a SHA-256 in lower-case hex (DIGEST_HEX_LENGTH digits)
     RECORD_DAMAGE_MARK, // "CODE TEXT": a row of RecordDamages, by its code, and its text
+    RECORD_COUNT,      // a decimal number
 };
 
 struct RecordPartInfo {

@@ -60,6 +60,10 @@ struct InstallRecord {
     // first, as full paths.
     EntryTable Made;
     long MadeCount;
+    // Set for a run that stopped before the end of the set, with the files
+    // it completed (common/formats.h: RECORD_INTERRUPTED).
+    int Interrupted;
+    long Completed;
 };
 
 // An empty record, and its memory given back (it is empty again after).

@@ -116,6 +116,7 @@ struct LogSource {
     const char *ReleaseFolder;
     const char *ReleaseName;
     const char *DamageMark; // the Damage part's value; empty for a whole record
+    char Completed[24];     // the Interrupted part's value; empty for a whole run
 };
 
 // The value of a part of one key.
@@ -127,6 +128,7 @@ static const char *OneValue(const LogSource *source, RecordPart part)
     case RECORD_RELEASE_NAME: return source->ReleaseName;
     case RECORD_ASIDE_FOLDER: return source->Record->AsideFolder;
     case RECORD_DAMAGE: return source->DamageMark;
+    case RECORD_INTERRUPTED: return source->Completed;
     default: return "";
     }
 }
@@ -244,7 +246,7 @@ static int FormatLog(const LogSource *source, int withRelease, char **text, size
 int FormatInstallLog(const InstallRecord *record, const char *destination, char **text,
                      size_t *size)
 {
-    LogSource source = {record, destination, "", "", ""};
+    LogSource source = {record, destination, "", "", "", ""};
     size_t copySize;
     return FormatLog(&source, 0, text, size, &copySize);
 }
@@ -261,13 +263,103 @@ void ReadRecordValue(const Profile *record, RecordPart part, char *buffer, size_
     }
 }
 
+int KeyNumber(const ProfileKey *key, size_t *number)
+{
+    if (key->NameLength == 0 || key->NameLength > 18 || (key->Name[0] == '0' && key->NameLength > 1))
+        return 0;
+    *number = 0;
+    for (size_t d = 0; d < key->NameLength; d++) {
+        if (key->Name[d] < '0' || key->Name[d] > '9')
+            return 0;
+        *number = *number * 10 + (size_t)(key->Name[d] - '0');
+    }
+    return 1;
+}
+
+NumberedValue *ByNumber(const ProfileSection *section, const Profile *log, size_t limit)
+{
+    NumberedValue *byNumber = (NumberedValue *)calloc(limit + 1, sizeof *byNumber);
+    for (size_t i = 0; byNumber && i < section->KeyCount; i++) {
+        const ProfileKey *key = &log->Keys[section->FirstKey + i];
+        size_t number;
+        if (KeyNumber(key, &number) && number < limit && !byNumber[number].Text)
+            byNumber[number].Text = ProfileWholeValue(key, &byNumber[number].Length);
+    }
+    return byNumber;
+}
+
+long CollectNumbered(const Profile *log, RecordPart part, NumberedValue **values)
+{
+    const ProfileSection *found = ProfileFindSection(log, RecordParts[part].Section);
+    *values = NULL;
+    if (!found || found->KeyCount == 0)
+        return 0;
+    // Numbers past the key count cannot be part of an unbroken run.
+    NumberedValue *byNumber = ByNumber(found, log, found->KeyCount);
+    if (!byNumber)
+        return 0;
+    long count = 0;
+    while ((size_t)count < found->KeyCount && byNumber[count].Text && byNumber[count].Length > 0)
+        count++;
+    *values = byNumber;
+    return count;
+}
+
+// A value as a name of a table, or 0 when it does not fit one.
+static int AddValue(EntryTable *table, long *count, const NumberedValue *value)
+{
+    char name[KVET_PATH_SIZE];
+    if (value->Length >= sizeof name)
+        return 0;
+    memcpy(name, value->Text, value->Length);
+    name[value->Length] = '\0';
+    return AddEntry(table, count, name);
+}
+
+int ReadRecordFiles(const Profile *log, InstallRecord *record)
+{
+    NumberedValue *files, *marks = NULL;
+    long count = CollectNumbered(log, RECORD_FILES, &files);
+    const ProfileSection *marked = ProfileFindSection(log, RecordParts[RECORD_MARKS].Section);
+    if (marked && count > 0 && !(marks = ByNumber(marked, log, (size_t)count))) {
+        free(files);
+        return 0;
+    }
+    int ok = 1;
+    for (long n = 0; ok && n < count; n++) {
+        FileMark mark;
+        ok = AddValue(&record->Files, &record->FileCount, &files[n]) &&
+             (!marks || !marks[n].Text || !ParseFileMark(marks[n].Text, marks[n].Length, &mark) ||
+              MarkFile(record, n, &mark));
+    }
+    free(marks);
+    free(files);
+    return ok;
+}
+
+int ReadRecordEntries(const Profile *log, InstallRecord *record)
+{
+    NumberedValue *dirs;
+    long count = CollectNumbered(log, RECORD_DIRS, &dirs);
+    int ok = ReadRecordFiles(log, record);
+    // The log lists the folders the one made last first.
+    for (long n = count - 1; ok && n >= 0; n--)
+        ok = AddValue(&record->Dirs, &record->DirCount, &dirs[n]);
+    free(dirs);
+    return ok;
+}
+
 int FindInstallLog(void)
 {
     return LogPath[0] && PlatformFileReadable(LogPath);
 }
 
-static int WriteLog(const LogSource *source, const char *recordPath, const char *releaseCopyPath)
+static int WriteLog(LogSource *source, const char *recordPath, const char *releaseCopyPath)
 {
+    const InstallRecord *record = source->Record;
+    if (record->Interrupted)
+        source->Completed[FormatNumber((unsigned long long)record->Completed, source->Completed)] =
+            '\0';
     char *text;
     size_t size, copySize;
     if (!FormatLog(source, 1, &text, &size, &copySize))
@@ -283,7 +375,7 @@ static int WriteLog(const LogSource *source, const char *recordPath, const char 
 int WriteInstallLog(const InstallRecord *record, const char *destination, const char *recordPath,
                     const char *releaseCopyPath)
 {
-    LogSource source = {record, destination, SourceDir, SetupSettings.ReleaseName, ""};
+    LogSource source = {record, destination, SourceDir, SetupSettings.ReleaseName, "", ""};
     return WriteLog(&source, recordPath, releaseCopyPath);
 }
 
@@ -296,7 +388,7 @@ int WriteDamagedInstallLog(const InstallRecord *record, const char *destination,
         !FormatText(mark, sizeof mark, "%d %s", RecordDamages[damage].Code,
                     RecordDamages[damage].Text))
         return 0;
-    LogSource source = {record, destination, SourceDir, SetupSettings.ReleaseName, mark};
+    LogSource source = {record, destination, SourceDir, SetupSettings.ReleaseName, mark, ""};
     return WriteLog(&source, recordPath, releaseCopyPath);
 }
 

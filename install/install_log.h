@@ -7,6 +7,8 @@
 #include "common/formats.h"
 #include "install/entry_tables.h"
 
+struct Profile;
+
 // Builds the text of the person's copy of a record under destination: the
 // parts of the record in the release's copy (common/formats.h), the files
 // last to first, the folders reversed. Empty sections are left out.
@@ -16,8 +18,36 @@ int FormatInstallLog(const InstallRecord *record, const char *destination, char 
 
 // The value of a part of one key (common/formats.h) of a parsed record
 // into buffer, whole; empty when it is missing or does not fit.
-struct Profile;
 void ReadRecordValue(const Profile *record, RecordPart part, char *buffer, size_t size);
+
+// The values of keys "0", "1", ... of a parsed record's section, as reading
+// key n one after the other finds them: the first key of each number in
+// the first section of that name, up to the first number missing or empty.
+// Read whole, never cut.
+struct ProfileKey;
+struct ProfileSection;
+struct NumberedValue {
+    const char *Text;
+    size_t Length;
+};
+
+// A key's name as a number: decimal digits without a leading zero. Returns
+// 1 with it.
+int KeyNumber(const ProfileKey *key, size_t *number);
+// The values of a section's keys "0" to limit - 1, the first key of each
+// number; NULL texts for numbers it lacks. A malloc'd table, NULL when
+// memory ran out.
+NumberedValue *ByNumber(const ProfileSection *section, const Profile *log, size_t limit);
+// The values of a part of the record kept under keys "0", "1", ..., and
+// their count; *values is a malloc'd table (NULL for none).
+long CollectNumbered(const Profile *log, RecordPart part, NumberedValue **values);
+
+// A parsed record's files with their marks, in the order the run recorded
+// them, into record (started empty). Returns 1, or 0 when memory ran out
+// or a name does not fit.
+int ReadRecordFiles(const Profile *log, InstallRecord *record);
+// The same with its folders, in the order the run made them.
+int ReadRecordEntries(const Profile *log, InstallRecord *record);
 
 // Whether the store holds a record of this release's installation.
 int FindInstallLog(void);

@@ -19,61 +19,6 @@
 #include "platform/places.h"
 #include "platform/platform.h"
 
-// The values of keys "0", "1", ... of a section, as reading key n one after
-// the other finds them: the first key of each number in the first section of
-// that name, up to the first number missing or empty. Read whole, never cut.
-struct NumberedValue {
-    const char *Text;
-    size_t Length;
-};
-
-// A key's name as a number: decimal digits without a leading zero. Returns
-// 1 with it.
-static int KeyNumber(const ProfileKey *key, size_t *number)
-{
-    if (key->NameLength == 0 || key->NameLength > 18 || (key->Name[0] == '0' && key->NameLength > 1))
-        return 0;
-    *number = 0;
-    for (size_t d = 0; d < key->NameLength; d++) {
-        if (key->Name[d] < '0' || key->Name[d] > '9')
-            return 0;
-        *number = *number * 10 + (size_t)(key->Name[d] - '0');
-    }
-    return 1;
-}
-
-// The values of a section's keys "0" to limit - 1, the first key of each
-// number; NULL texts for numbers it lacks. NULL when memory ran out.
-static NumberedValue *ByNumber(const ProfileSection *section, const Profile *log, size_t limit)
-{
-    NumberedValue *byNumber = (NumberedValue *)calloc(limit + 1, sizeof *byNumber);
-    for (size_t i = 0; byNumber && i < section->KeyCount; i++) {
-        const ProfileKey *key = &log->Keys[section->FirstKey + i];
-        size_t number;
-        if (KeyNumber(key, &number) && number < limit && !byNumber[number].Text)
-            byNumber[number].Text = ProfileWholeValue(key, &byNumber[number].Length);
-    }
-    return byNumber;
-}
-
-// The values of a part of the record kept under keys "0", "1", ...
-static long CollectNumbered(const Profile *log, RecordPart part, NumberedValue **values)
-{
-    const ProfileSection *found = ProfileFindSection(log, RecordParts[part].Section);
-    *values = NULL;
-    if (!found || found->KeyCount == 0)
-        return 0;
-    // Numbers past the key count cannot be part of an unbroken run.
-    NumberedValue *byNumber = ByNumber(found, log, found->KeyCount);
-    if (!byNumber)
-        return 0;
-    long count = 0;
-    while ((size_t)count < found->KeyCount && byNumber[count].Text && byNumber[count].Length > 0)
-        count++;
-    *values = byNumber;
-    return count;
-}
-
 // Copies a logged name into name (KVET_PATH_SIZE), or refuses (returns 0)
 // when it is not a plain relative path.
 static int LoggedName(PassedFolder *names, char *name, const NumberedValue *value)
@@ -193,6 +138,12 @@ static int StillAsWritten(const PlaceMark *now, const FileMark *mark)
     unsigned long long difference =
         now->Time > mark->Time ? now->Time - mark->Time : mark->Time - now->Time;
     return now->Size == mark->Size && difference <= MARK_TIME_SLACK;
+}
+
+int RecordedFileMatches(const char *path, const FileMark *mark)
+{
+    PlaceMark now;
+    return mark->Known && PlatformExamine(path, &now) == PLACE_FILE && StillAsWritten(&now, mark);
 }
 
 // Removes one recorded file, the link itself when it became one, and only

@@ -64,6 +64,13 @@ struct UninstallOutcome {
 // entry stay until the front end, asked or told to, forgets them.
 UninstallOutcome RunUninstall(const Host *host, const UninstallRequest *request);
 
+// Whether the recorded file at path is still what the run wrote, by its
+// mark: the one answer Uninstall (before it deletes a file) and a run that
+// continues an interrupted installation (before it keeps one) take. 0 for
+// a file recorded without a mark, and for anything but a file.
+struct FileMark;
+int RecordedFileMatches(const char *path, const FileMark *mark);
+
 // Forgets the installation whose destination is gone: under the same
 // locks and checks as RunUninstall, the record goes, with the release's
 // copy of it when that is unchanged, and the entry in the programs list.
