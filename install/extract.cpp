@@ -61,6 +61,7 @@ struct InstallRun {
     // the one the next entry of the set is looked for from.
     int Continuing;
     long KeptCount, NextKept;
+    int SkippingSplit; // the file passed over last continues in the next volume
 };
 
 // The run the library's volume procedure serves: the library calls it
@@ -335,6 +336,16 @@ static int IsKept(InstallRun *run, const char *name)
     return 0;
 }
 
+// Passes over a kept file. Skipped, a file that continues in the next
+// volume leaves the library at its part there, which is passed over too.
+static int SkipKept(InstallRun *run, HANDLE archive, const struct RARHeaderDataEx *header,
+                    InstallOutcome *outcome)
+{
+    run->SkippingSplit = (header->Flags & RHDF_SPLITAFTER) != 0;
+    int result = Unrar.ProcessFileW(archive, RAR_SKIP, NULL, NULL);
+    return result == 0 ? 1 : FailWithCode(run, outcome, result);
+}
+
 static int NoJournal(InstallOutcome *outcome)
 {
     outcome->Result = INSTALL_NO_RECORD;
@@ -351,6 +362,9 @@ static int NoJournal(InstallOutcome *outcome)
 static int InstallEntry(InstallRun *run, HANDLE archive, const struct RARHeaderDataEx *header,
                         wchar_t *destination, InstallOutcome *outcome)
 {
+    if (run->SkippingSplit && (header->Flags & RHDF_SPLITBEFORE))
+        return SkipKept(run, archive, header, outcome);
+    run->SkippingSplit = 0;
     // Only a name written exactly as recorded may reach the log.
     char name[ENTRY_NAME_BUFFER_SIZE];
     int known = 0;
@@ -363,10 +377,8 @@ static int InstallEntry(InstallRun *run, HANDLE archive, const struct RARHeaderD
     }
 
     int isDirectory = IsDirectoryEntry(header->Flags, header->FileAttr);
-    if (run->Continuing && !isDirectory && IsKept(run, name)) {
-        int result = Unrar.ProcessFileW(archive, RAR_SKIP, NULL, NULL);
-        return result == 0 ? 1 : FailWithCode(run, outcome, result);
-    }
+    if (run->Continuing && !isDirectory && IsKept(run, name))
+        return SkipKept(run, archive, header, outcome);
 
     // Its folders recorded and made room for, and the entry named, before
     // the library writes anything of it: a run killed from here on leaves
@@ -383,7 +395,6 @@ static int InstallEntry(InstallRun *run, HANDLE archive, const struct RARHeaderD
     int result = Unrar.ProcessFileW(archive, RAR_EXTRACT, destination, NULL);
     if (result != 0)
         return FailWithCode(run, outcome, result);
-    DeleteHeldVolumes(run);
 
     char status[KVET_STATUS_SIZE];
     FormatText(status, sizeof status, "Processing file: [ %s ]", header->ArcName);
@@ -405,6 +416,9 @@ static int InstallEntry(InstallRun *run, HANDLE archive, const struct RARHeaderD
         run->BytesInstalled += size;
         run->FrontEnd->ProgressStep(run->FrontEnd->Window, run->FilesInstalled);
     }
+    // Only once the file's mark is journaled: a run killed before keeps the
+    // volumes it would be extracted from again.
+    DeleteHeldVolumes(run);
     return 1;
 }
 
