@@ -396,14 +396,11 @@ static int InstallEntry(InstallRun *run, HANDLE archive, const struct RARHeaderD
     if (result != 0)
         return FailWithCode(run, outcome, result);
 
-    char status[KVET_STATUS_SIZE];
-    FormatText(status, sizeof status, "Processing file: [ %s ]", header->ArcName);
-    ShowStatus(run, status);
+    unsigned long long size = (unsigned long long)header->UnpSizeHigh << 32 | header->UnpSize;
     if (!isDirectory) {
         // What the file is as written: Uninstall removes it only while it
         // still is. The library sets its size and last-write time from the
         // header, which spares reading them back from the disk.
-        unsigned long long size = (unsigned long long)header->UnpSizeHigh << 32 | header->UnpSize;
         unsigned long long time = (unsigned long long)header->MtimeHigh << 32 | header->MtimeLow;
         FileMark mark = {size, time, time != 0};
         InstallRecord *record = &run->Record;
@@ -412,13 +409,19 @@ static int InstallEntry(InstallRun *run, HANDLE archive, const struct RARHeaderD
             return FailWith(outcome, "Not enough memory");
         if (mark.Known && !JournalMark(&run->Journal, &mark))
             return NoJournal(outcome);
-        run->FilesInstalled++;
-        run->BytesInstalled += size;
-        run->FrontEnd->ProgressStep(run->FrontEnd->Window, run->FilesInstalled);
     }
     // Only once the file's mark is journaled: a run killed before keeps the
     // volumes it would be extracted from again.
     DeleteHeldVolumes(run);
+
+    char status[KVET_STATUS_SIZE];
+    FormatText(status, sizeof status, "Processing file: [ %s ]", header->ArcName);
+    ShowStatus(run, status);
+    if (!isDirectory) {
+        run->FilesInstalled++;
+        run->BytesInstalled += size;
+        run->FrontEnd->ProgressStep(run->FrontEnd->Window, run->FilesInstalled);
+    }
     return 1;
 }
 
