@@ -44,6 +44,9 @@ constexpr RecordPartInfo RecordParts[RECORD_PART_COUNT] = {
     {RECORD_BORROWED, "Borrowed", RECORD_NUMBERED, NULL, "Borrowed=", RECORD_RUN_PLACE, 0, 0},
     // The journal's id line, not a tagged one.
     {RECORD_RUN_ID, "Run", RECORD_ONE_KEY, "Id", NULL, RECORD_RUN, 0, 0},
+    // Written by a run that ends before the end of the set and by the
+    // journal's recovery; a run that continues it and completes drops it.
+    {RECORD_INTERRUPTED, "Interrupted", RECORD_ONE_KEY, "Completed", NULL, RECORD_COUNT, 0, 0},
 };
 
 static constexpr int PartsInOrder(int row)

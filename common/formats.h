@@ -109,6 +109,8 @@ enum RecordPart {
                            // under the original's number (none: the user's)
     RECORD_BORROWED,       // "Borrowed": "ID:PATH", a folder found in place that installation ID made
     RECORD_RUN_ID,         // "Run", key "Id": the installation's own id, its journal's
+    RECORD_INTERRUPTED,    // "Interrupted", key "Completed": the run stopped before the end
+                           // after completing this many files; absent for a whole installation
     RECORD_PART_COUNT
 };
 
@@ -132,6 +134,7 @@ enum RecordValue {
     RECORD_NUMBERED_RUN, // in the journal "NUMBER:ID", in the log NUMBER=ID
     RECORD_RUN_PLACE,  // "ID:PATH": a run's id and an entry name or the full path of a folder
                        // at or above the destination
+    RECORD_COUNT,      // a decimal number
 };
 
 struct RecordPartInfo {

@@ -95,7 +95,7 @@ static PlaceResult MoveAside(EntryPlaces *places, const char *name, const char *
     }
     char value[KVET_PATH_SIZE + 24], aside[2 * KVET_PATH_SIZE + 32];
     long number = places->NextAside++;
-    if (!FormatText(value, sizeof value, "%ld:%s", number, name) ||
+    if (!FormatMovedValue(number, name, value, sizeof value) ||
         !FormatText(aside, sizeof aside, "%s%c%s%c%ld", places->Destination, PATH_SEPARATOR,
                     record->AsideFolder, PATH_SEPARATOR, number)) {
         FormatText(text, size, "The path of %s is too long to move it aside", path);

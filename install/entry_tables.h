@@ -76,6 +76,10 @@ struct InstallRecord {
     long BorrowedCount;
     // The run's id (empty for a record without one).
     char RunId[RUN_ID_SIZE];
+    // Set for a run that stopped before the end of the set, with the files
+    // it completed (common/formats.h: RECORD_INTERRUPTED).
+    int Interrupted;
+    long Completed;
 };
 
 // An empty record, and its memory given back (it is empty again after).

@@ -18,6 +18,7 @@
 #include "install/journal.h"
 #include "install/programs_list.h"
 #include "install/release_identity.h"
+#include "install/resume.h"
 #include "install/store.h"
 #include "platform/codepage.h"
 #include "platform/platform.h"
@@ -55,6 +56,12 @@ struct InstallRun {
     // The release's volumes the run has opened, which describe its release
     // in the store once it records something.
     ReleaseVolumes Volumes;
+    // A run that continues an interrupted installation: its record's first
+    // KeptCount files are kept as they are, in the set's order; NextKept is
+    // the one the next entry of the set is looked for from.
+    int Continuing;
+    long KeptCount, NextKept;
+    int SkippingSplit; // the file passed over last continues in the next volume
 };
 
 // The run the library's volume procedure serves: the library calls it
@@ -193,6 +200,11 @@ static InstallOutcome EndRun(InstallRun *run, HANDLE archive, InstallOutcome *ou
     if (!ExtractedAnything(record))
         UnmakeFolders(&run->Places);
     EndPlaces(&run->Places);
+    // A run that stops before the end says so, and how far it came: a run
+    // that continues it starts from there. The registry import is part of
+    // the end: until it is done the record says the same.
+    record->Interrupted = outcome->Result != INSTALL_DONE || run->Request->RegistryCommand[0];
+    record->Completed = run->FilesInstalled;
     // Where the record cannot be written the journal stays: the next start
     // makes the record from it.
     EndJournal(&run->Journal, !RecordHoldsAnything(record) ||
@@ -362,6 +374,31 @@ static void SplitContentSum(InstallRun *run, const struct RARHeaderDataEx *first
         Unrar.CloseArchive(archive);
 }
 
+// Whether the set's entry name is a file the interrupted run completed and
+// that still matches: the kept files come in the set's order, from the
+// first volume that is still there on.
+static int IsKept(InstallRun *run, const char *name)
+{
+    const EntryTable *files = &run->Record.Files;
+    for (long i = run->NextKept; i < run->KeptCount; i++) {
+        if (strcmp(EntryName(files, i), name) == 0) {
+            run->NextKept = i + 1;
+            return 1;
+        }
+    }
+    return 0;
+}
+
+// Passes over a kept file. Skipped, a file that continues in the next
+// volume leaves the library at its part there, which is passed over too.
+static int SkipKept(InstallRun *run, HANDLE archive, const struct RARHeaderDataEx *header,
+                    InstallOutcome *outcome)
+{
+    run->SkippingSplit = (header->Flags & RHDF_SPLITAFTER) != 0;
+    int result = Unrar.ProcessFileW(archive, RAR_SKIP, NULL, NULL);
+    return result == 0 ? 1 : FailWithCode(run, outcome, result);
+}
+
 static int NoJournal(InstallOutcome *outcome)
 {
     outcome->Result = INSTALL_NO_RECORD;
@@ -378,6 +415,9 @@ static int NoJournal(InstallOutcome *outcome)
 static int InstallEntry(InstallRun *run, HANDLE archive, const struct RARHeaderDataEx *header,
                         wchar_t *destination, InstallOutcome *outcome)
 {
+    if (run->SkippingSplit && (header->Flags & RHDF_SPLITBEFORE))
+        return SkipKept(run, archive, header, outcome);
+    run->SkippingSplit = 0;
     // Only a name written exactly as recorded may reach the log.
     char name[ENTRY_NAME_BUFFER_SIZE];
     int known = 0;
@@ -389,10 +429,13 @@ static int InstallEntry(InstallRun *run, HANDLE archive, const struct RARHeaderD
         return 0;
     }
 
+    int isDirectory = IsDirectoryEntry(header->Flags, header->FileAttr);
+    if (run->Continuing && !isDirectory && IsKept(run, name))
+        return SkipKept(run, archive, header, outcome);
+
     // Its folders recorded and made room for, and the entry named, before
     // the library writes anything of it: a run killed from here on leaves
     // it removable. What cannot be named is not written.
-    int isDirectory = IsDirectoryEntry(header->Flags, header->FileAttr);
     char path[ENTRY_PLACE_PATH_SIZE];
     switch (ReadyEntryPlace(&run->Places, name, header->FileNameW, isDirectory, known, path,
                             sizeof path, outcome->Text, sizeof outcome->Text)) {
@@ -405,17 +448,13 @@ static int InstallEntry(InstallRun *run, HANDLE archive, const struct RARHeaderD
     int result = Unrar.ProcessFileW(archive, RAR_EXTRACT, destination, NULL);
     if (result != 0)
         return FailWithCode(run, outcome, result);
-    DeleteHeldVolumes(run);
 
-    char status[KVET_STATUS_SIZE];
-    FormatText(status, sizeof status, "Processing file: [ %s ]", header->ArcName);
-    ShowStatus(run, status);
+    unsigned long long size = (unsigned long long)header->UnpSizeHigh << 32 | header->UnpSize;
     if (!isDirectory) {
         // What the file is as written, its fingerprint: Uninstall removes
         // it only while it still matches. The library sets its size and
         // last-write time from the header, and checks its content against
         // the checksum there, which spares reading any of them back.
-        unsigned long long size = (unsigned long long)header->UnpSizeHigh << 32 | header->UnpSize;
         unsigned long long time = (unsigned long long)header->MtimeHigh << 32 | header->MtimeLow;
         FileMark mark = {size, time, 1};
         if (header->Flags & RHDF_SPLITAFTER)
@@ -428,6 +467,15 @@ static int InstallEntry(InstallRun *run, HANDLE archive, const struct RARHeaderD
             return FailWith(outcome, "Not enough memory");
         if (!JournalMark(&run->Journal, &mark))
             return NoJournal(outcome);
+    }
+    // Only once the file's mark is journaled: a run killed before keeps the
+    // volumes it would be extracted from again.
+    DeleteHeldVolumes(run);
+
+    char status[KVET_STATUS_SIZE];
+    FormatText(status, sizeof status, "Processing file: [ %s ]", header->ArcName);
+    ShowStatus(run, status);
+    if (!isDirectory) {
         run->FilesInstalled++;
         run->BytesInstalled += size;
         run->FrontEnd->ProgressStep(run->FrontEnd->Window, run->FilesInstalled);
@@ -468,6 +516,44 @@ static void ImportRegistry(InstallRun *run, InstallOutcome *outcome)
     }
 }
 
+// What the interrupted run knew of its places: the folders it made (the
+// entries in them are its own, never in the way), its aside folder's name
+// and the next number there. The progress starts from what it completed.
+static int KnowRecordedPlaces(InstallRun *run, long nextAside)
+{
+    const InstallRecord *record = &run->Record;
+    wchar_t wide[KVET_PATH_SIZE];
+    for (long i = 0; i < record->DirCount; i++) {
+        if (!PlatformAnsiToWide(EntryName(&record->Dirs, i), wide, KVET_PATH_SIZE) ||
+            NoteEntryPath(&run->Paths, wide, PATH_OF_PARENT) == ENTRY_PATH_NO_MEMORY)
+            return 0;
+    }
+    if (record->AsideFolder[0] &&
+        (!PlatformAnsiToWide(record->AsideFolder, wide, KVET_PATH_SIZE) ||
+         NoteEntryPath(&run->Paths, wide, PATH_OF_FILE) == ENTRY_PATH_NO_MEMORY))
+        return 0;
+    run->Places.NextAside = nextAside;
+    if (run->FilesInstalled > 0)
+        run->FrontEnd->ProgressStep(run->FrontEnd->Window, run->FilesInstalled);
+    return 1;
+}
+
+// The volume the run opens the set at: the first, or for a run that
+// continues, the first still there (with "Delete processed archives" those
+// before it went once processed).
+static int OpeningVolume(InstallRun *run, char *path, size_t size)
+{
+    const char *first = run->Request->ArchivePath;
+    const char *last = LastPathSeparator(first, PlatformIsLeadByte);
+    char folder[KVET_PATH_SIZE];
+    if (!run->Continuing || !last || PlatformFileReadable(first))
+        return CopyText(path, size, first);
+    size_t length = (size_t)(last - first);
+    memcpy(folder, first, length);
+    folder[length] = '\0';
+    return FirstVolumeThere(folder, last + 1, path, size) || CopyText(path, size, first);
+}
+
 static InstallOutcome RunLocked(InstallRun *run)
 {
     const Host *host = run->FrontEnd;
@@ -483,6 +569,19 @@ static InstallOutcome RunLocked(InstallRun *run)
     outcome.FilesExpected = request->ExpectedFileCount;
     host->SetWaitCursor(host->Window, 1);
     ShowStatus(run, "Installing");
+    // A run that continues starts from the interrupted one's record, what
+    // no longer matches taken out of it.
+    long nextAside = 0;
+    if (run->Continuing) {
+        if (!ReadInterruptedRecord(&run->Record)) {
+            host->SetWaitCursor(host->Window, 0);
+            FailWith(&outcome, "The record of the interrupted installation cannot be read: "
+                               "nothing was installed");
+            return outcome;
+        }
+        nextAside = KeepWhatStillMatches(&run->Record, request->Destination);
+        run->KeptCount = run->FilesInstalled = run->Record.FileCount;
+    }
     // Without a journal a killed run could not be removed, and without its
     // release described no start of the release would find it: nothing
     // goes.
@@ -495,10 +594,16 @@ static InstallOutcome RunLocked(InstallRun *run)
                    StoreFolder[0] ? StoreFolder : "the user's local application data");
         return outcome;
     }
-    CopyText(run->Record.RunId, sizeof run->Record.RunId, run->Journal.Id);
+    // A continued installation keeps the id other installations know it by.
+    if (!run->Record.RunId[0])
+        CopyText(run->Record.RunId, sizeof run->Record.RunId, run->Journal.Id);
     // Listed before the first file is written: the entry's commands
     // remove whatever a run leaves, a killed one's included.
     ListInstallation(SetupSettings.ReleaseName, request->Destination);
+    if (run->Continuing && !JournalRecord(&run->Journal, &run->Record)) {
+        NoJournal(&outcome);
+        return EndRun(run, NULL, &outcome);
+    }
     switch (StartPlaces(&run->Places, &run->Record, &run->Paths, &run->Journal,
                         request->Destination, outcome.Text, sizeof outcome.Text)) {
     case PLACE_READY: break;
@@ -508,12 +613,16 @@ static InstallOutcome RunLocked(InstallRun *run)
         return EndRun(run, NULL, &outcome);
     case PLACE_BLOCKED: outcome.Result = INSTALL_FAILED; return EndRun(run, NULL, &outcome);
     }
+    if (run->Continuing && !KnowRecordedPlaces(run, nextAside)) {
+        FailWith(&outcome, "Not enough memory");
+        return EndRun(run, NULL, &outcome);
+    }
 
     // The library takes writable texts; it changes neither. The destination
     // goes to its wide call, which no OEM conversion stands in front of.
     if (!PlatformAnsiToWide(request->Destination, destination, KVET_PATH_SIZE) ||
-        !CopyText(archiveName, sizeof archiveName, request->ArchivePath) ||
-        !CopyText(run->LastArchive, sizeof run->LastArchive, request->ArchivePath)) {
+        !OpeningVolume(run, archiveName, sizeof archiveName) ||
+        !CopyText(run->LastArchive, sizeof run->LastArchive, archiveName)) {
         FailWith(&outcome, "The archive or destination path is too long");
         return EndRun(run, NULL, &outcome);
     }
@@ -573,6 +682,11 @@ static InstallOutcome RunLocked(InstallRun *run)
         PlatformDeleteFile(run->LastArchive);
     if (request->RegistryCommand[0]) {
         ImportRegistry(run, &outcome);
+        // Imported: the installation is whole. A failed or killed import is
+        // done again by the run that continues it.
+        run->Record.Interrupted = 0;
+        if (outcome.Result == INSTALL_DONE)
+            WriteInstallLog(&run->Record, request->Destination, LogPath, ReleaseLogPath);
         // What the registry file did to the entries of KVET's installations
         // is undone at once.
         RelistInstallations();
@@ -605,12 +719,15 @@ InstallOutcome RunInstall(const Host *host, const InstallRequest *request)
     // installed over. Its files would be taken for the user's.
     RecoverJournal();
     RecordDamage damage = StoredRecordDamage(LogPath);
+    long completed;
+    int continuing = request->Continue && damage == RECORD_WHOLE &&
+                     InterruptedInstallation(request->Destination, &completed);
     if (damage != RECORD_WHOLE) {
         memset(&outcome, 0, sizeof outcome);
         outcome.Result = INSTALL_DAMAGED;
         outcome.FilesExpected = request->ExpectedFileCount;
         DamagedRecordText(damage, "installed", outcome.Text, sizeof outcome.Text);
-    } else if (!SetAsideInstallation()) {
+    } else if (!continuing && !SetAsideInstallation()) {
         // Replacing the record would forget an installation whose files
         // stay: nothing is installed instead.
         memset(&outcome, 0, sizeof outcome);
@@ -628,6 +745,7 @@ InstallOutcome RunInstall(const Host *host, const InstallRequest *request)
     } else {
         run->FrontEnd = host;
         run->Request = request;
+        run->Continuing = continuing;
         outcome = RunLocked(run);
         free(run->HeldVolumes);
         FreeReleaseVolumes(&run->Volumes);

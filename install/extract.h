@@ -21,6 +21,10 @@ struct InstallRequest {
     long ExpectedFileCount;           // the settings' count of files
     char RegistryFile[KVET_PATH_SIZE];
     char RegistryCommand[KVET_COMMAND_SIZE]; // empty for no import
+    // Go on with the release's interrupted installation into Destination
+    // (install/resume.h) where there is one: what it completed and still
+    // matches is kept, the rest extracted, into its record.
+    int Continue;
 };
 
 // The request for the release of SourceDir and SetupSettings into a

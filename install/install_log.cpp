@@ -116,6 +116,7 @@ struct LogSource {
     const char *ReleaseFolder;
     const char *ReleaseName;
     const char *DamageMark; // the Damage part's value; empty for a whole record
+    char Completed[24];     // the Interrupted part's value; empty for a whole run
 };
 
 // The value of a part of one key.
@@ -128,6 +129,7 @@ static const char *OneValue(const LogSource *source, RecordPart part)
     case RECORD_ASIDE_FOLDER: return source->Record->AsideFolder;
     case RECORD_DAMAGE: return source->DamageMark;
     case RECORD_RUN_ID: return source->Record->RunId;
+    case RECORD_INTERRUPTED: return source->Completed;
     default: return "";
     }
 }
@@ -262,7 +264,7 @@ static int FormatLog(const LogSource *source, int withRelease, char **text, size
 int FormatInstallLog(const InstallRecord *record, const char *destination, char **text,
                      size_t *size)
 {
-    LogSource source = {record, destination, "", "", ""};
+    LogSource source = {record, destination, "", "", "", ""};
     size_t copySize;
     return FormatLog(&source, 0, text, size, &copySize);
 }
@@ -370,8 +372,12 @@ int FindInstallLog(void)
     return LogPath[0] && PlatformFileReadable(LogPath);
 }
 
-static int WriteLog(const LogSource *source, const char *recordPath, const char *releaseCopyPath)
+static int WriteLog(LogSource *source, const char *recordPath, const char *releaseCopyPath)
 {
+    const InstallRecord *record = source->Record;
+    if (record->Interrupted)
+        source->Completed[FormatNumber((unsigned long long)record->Completed, source->Completed)] =
+            '\0';
     char *text;
     size_t size, copySize;
     if (!FormatLog(source, 1, &text, &size, &copySize))
@@ -387,7 +393,7 @@ static int WriteLog(const LogSource *source, const char *recordPath, const char 
 int WriteInstallLog(const InstallRecord *record, const char *destination, const char *recordPath,
                     const char *releaseCopyPath)
 {
-    LogSource source = {record, destination, SourceDir, SetupSettings.ReleaseName, ""};
+    LogSource source = {record, destination, SourceDir, SetupSettings.ReleaseName, "", ""};
     return WriteLog(&source, recordPath, releaseCopyPath);
 }
 
@@ -520,7 +526,7 @@ int WriteDamagedInstallLog(const InstallRecord *record, const char *destination,
         !FormatText(mark, sizeof mark, "%d %s", RecordDamages[damage].Code,
                     RecordDamages[damage].Text))
         return 0;
-    LogSource source = {record, destination, SourceDir, SetupSettings.ReleaseName, mark};
+    LogSource source = {record, destination, SourceDir, SetupSettings.ReleaseName, mark, ""};
     return WriteLog(&source, recordPath, releaseCopyPath);
 }
 

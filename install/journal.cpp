@@ -142,6 +142,33 @@ int JournalMark(RunJournal *run, const FileMark *mark)
     return JournalPart(run, RECORD_MARKS, text);
 }
 
+int FormatMovedValue(long number, const char *name, char *value, size_t size)
+{
+    return FormatText(value, size, "%ld:%s", number, name);
+}
+
+int JournalRecord(RunJournal *run, const InstallRecord *record)
+{
+    char value[KVET_PATH_SIZE + 24];
+    FileMark mark;
+    int ok = 1;
+    for (long i = 0; ok && i < record->MadeCount; i++)
+        ok = JournalPart(run, RECORD_MADE, EntryName(&record->Made, i));
+    if (ok && record->AsideFolder[0])
+        ok = JournalPart(run, RECORD_ASIDE_FOLDER, record->AsideFolder);
+    for (long i = 0; ok && i < record->MovedCount; i++)
+        ok = FormatMovedValue(record->Moved[i].Number, record->Moved[i].Name, value,
+                              sizeof value) &&
+             JournalPart(run, RECORD_MOVED, value);
+    // The folders in the order they were made, before the files in them.
+    for (long i = 0; ok && i < record->DirCount; i++)
+        ok = JournalEntry(run, EntryName(&record->Dirs, i), 1);
+    for (long i = 0; ok && i < record->FileCount; i++)
+        ok = JournalEntry(run, EntryName(&record->Files, i), 0) &&
+             (!FileMarkOf(record, i, &mark) || JournalMark(run, &mark));
+    return ok;
+}
+
 void EndJournal(RunJournal *run, int logged)
 {
     if (!run->Path[0])
@@ -425,6 +452,13 @@ int RecoverJournal(void)
     long entries = ReadJournal(&reading, data, size, destination, sizeof destination, &damaged);
     free(data);
     ForgetEntryPaths(&reading.Paths);
+    // A dead run stopped before the end: the files it marked are the ones
+    // it completed, which a run that continues it keeps.
+    InstallRecord *record = &reading.Record;
+    record->Interrupted = 1;
+    FileMark mark;
+    for (long i = 0; i < record->FileCount; i++)
+        record->Completed += FileMarkOf(record, i, &mark);
     // The file the run was writing when it died has no mark yet: as it is
     // found now, without a checksum, since nothing vouches for its bytes.
     if (destination[0])

@@ -55,6 +55,17 @@ int JournalPart(RunJournal *journal, RecordPart part, const char *value);
 // The mark of the file named last, once the library has written it.
 int JournalMark(RunJournal *journal, const FileMark *mark);
 
+// The value of an original moved aside, "NUMBER:NAME", into value (size
+// bytes). Returns 0 when it does not fit.
+int FormatMovedValue(long number, const char *name, char *value, size_t size);
+
+// Names everything a record holds, as the run that made it named it: a run
+// that continues an interrupted installation starts its journal so, and a
+// kill from then on leaves the whole of it removable. Returns 0 when a line
+// could not be written.
+struct InstallRecord;
+int JournalRecord(RunJournal *journal, const InstallRecord *record);
+
 // Ends the run's journal once its end is settled. When logged, the file and
 // its record go; otherwise (something was extracted and no log could be
 // written) the journal stays, closed, and the next start makes the log

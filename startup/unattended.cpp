@@ -14,6 +14,7 @@
 #include "install/install_log.h"
 #include "install/journal.h"
 #include "install/programs_list.h"
+#include "install/resume.h"
 #include "install/store.h"
 #include "install/uninstall.h"
 #include "install/verify.h"
@@ -124,8 +125,16 @@ static int InstallUnattended(const Host *host, const CommandLine *options, Relea
             return EXIT_EARLIER_INSTALL;
         HostLog(host, "/REPLACE: a new installation, beside them");
     }
+    // The release's installation into this destination that stopped
+    // before the end goes on, unless /REPLACE starts afresh.
+    long completed;
+    int continuing = !options->Replace && InterruptedInstallation(check.Folder, &completed);
+    if (continuing)
+        HostLog(host,
+                "The installation into %s stopped after %ld of %ld files: it is continued",
+                check.Folder, completed, SetupSettings.ExpectedFileCount);
     char latest[INSTALLATION_NAME_SIZE], earlier[KVET_PATH_SIZE], record[KVET_PATH_SIZE];
-    if (LatestInstallation(latest, sizeof latest) &&
+    if (!continuing && LatestInstallation(latest, sizeof latest) &&
         InstallationFolder(latest, earlier, sizeof earlier) &&
         JoinPath(record, sizeof record, earlier, STORE_RECORD_NAME)) {
         if (!options->Replace) {
@@ -146,6 +155,7 @@ static int InstallUnattended(const Host *host, const CommandLine *options, Relea
         HostLog(host, "The archive path is too long");
         return EXIT_FAILED;
     }
+    request.Continue = continuing;
     *outcome = RunInstall(host, &request);
     return InstallStatus(host, outcome);
 }

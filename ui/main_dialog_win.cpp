@@ -10,6 +10,7 @@
 #include "install/host.h"
 #include "install/install_log.h"
 #include "install/journal.h"
+#include "install/resume.h"
 #include "install/store.h"
 #include "install/uninstall.h"
 #include "platform/codepage.h"
@@ -267,7 +268,18 @@ static void InstallCommand(HWND window)
         MessageBoxA(window, text, CAPTION_UNRAR_ERROR, MB_OK);
         return;
     }
-    if (ReleaseInstalled() &&
+    // An installation into this destination that stopped before the end
+    // goes on at Yes; No leads to the question that always comes.
+    long completed;
+    BOOL continuing = FALSE;
+    if (InterruptedInstallation(check.Folder, &completed)) {
+        char question[KVET_STATUS_SIZE];
+        FormatText(question, sizeof question, CONTINUE_QUESTION, check.Folder, completed,
+                   SetupSettings.ExpectedFileCount);
+        continuing = MessageBoxA(window, question, CAPTION_NOTIFY, MB_YESNO | MB_ICONQUESTION) ==
+                     IDYES;
+    }
+    if (!continuing && ReleaseInstalled() &&
         MessageBoxA(window, "Uninstall last installation?", CAPTION_NOTIFY,
                     MB_YESNO | MB_ICONQUESTION) == IDYES)
         UninstallCommand(window);
@@ -285,6 +297,7 @@ static void InstallCommand(HWND window)
         ShowWindowStatus(window, "The archive path is too long");
         return;
     }
+    request.Continue = continuing;
     CopyText(BusyDestination, sizeof BusyDestination, check.Folder);
     ResetProgressPacing();
     Host host = WindowHost(window);
