@@ -6,6 +6,9 @@
 //                                     the wide call, close; nothing else): the
 //                                     floor the engine's own cost is measured
 //                                     against
+//   kvet_bench continue ARCHIVE DEST  the same for a run that continues the
+//                                     interrupted installation the last
+//                                     install left in DEST
 //   kvet_bench verify                 prints the seconds of checking the
 //                                     installation the last install made
 //                                     against its record (/VERIFY's pass),
@@ -51,7 +54,7 @@ static long PageFaults(void)
     return getrusage(RUSAGE_SELF, &usage) == 0 ? usage.ru_minflt : -1;
 }
 
-static int Install(const char *archive, const char *destination)
+static int Install(const char *archive, const char *destination, int continuing)
 {
     char error[256];
     if (!BindExtractionLibrary("libunrar.so", error, sizeof error)) {
@@ -62,6 +65,7 @@ static int Install(const char *archive, const char *destination)
     if (!CopyText(request.ArchivePath, sizeof request.ArchivePath, archive) ||
         !CopyText(request.Destination, sizeof request.Destination, destination))
         return 1;
+    request.Continue = continuing;
     Host host = NullHost();
     double start = Now();
     InstallOutcome outcome = RunInstall(&host, &request);
@@ -165,9 +169,19 @@ int main(int argc, char **argv)
     // The store of the runs measured: beside them unless one is given.
     setenv("LOCALAPPDATA", "bench-localappdata", 0);
     CopyText(SourceDir, sizeof SourceDir, ".");
+    // A run's release is the archive's folder, as for the installer in it:
+    // a continuing run finds the interrupted one's record there.
+    const char *slash = argc == 4 ? strrchr(argv[2], '/') : NULL;
+    if (slash && slash > argv[2] && (size_t)(slash - argv[2]) < sizeof SourceDir) {
+        memcpy(SourceDir, argv[2], (size_t)(slash - argv[2]));
+        SourceDir[slash - argv[2]] = '\0';
+        CopyText(SetupSettings.ArchiveName, sizeof SetupSettings.ArchiveName, slash + 1);
+    }
     PrepareStore();
     if (argc == 4 && strcmp(argv[1], "install") == 0)
-        return Install(argv[2], argv[3]);
+        return Install(argv[2], argv[3], 0);
+    if (argc == 4 && strcmp(argv[1], "continue") == 0)
+        return Install(argv[2], argv[3], 1);
     if (argc == 4 && strcmp(argv[1], "bare") == 0)
         return Bare(argv[2], argv[3]);
     if (argc == 2 && strcmp(argv[1], "verify") == 0)
@@ -177,6 +191,6 @@ int main(int argc, char **argv)
             return 1;
         return LogCycle(atol(argv[2]), argv[3]);
     }
-    fprintf(stderr, "usage: kvet_bench install|bare ARCHIVE DEST | verify | log N DIR\n");
+    fprintf(stderr, "usage: kvet_bench install|continue|bare ARCHIVE DEST | verify | log N DIR\n");
     return 2;
 }
