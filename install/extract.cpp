@@ -538,6 +538,22 @@ static int KnowRecordedPlaces(InstallRun *run, long nextAside)
     return 1;
 }
 
+// The volume the run opens the set at: the first, or for a run that
+// continues, the first still there (with "Delete processed archives" those
+// before it went once processed).
+static int OpeningVolume(InstallRun *run, char *path, size_t size)
+{
+    const char *first = run->Request->ArchivePath;
+    const char *last = LastPathSeparator(first, PlatformIsLeadByte);
+    char folder[KVET_PATH_SIZE];
+    if (!run->Continuing || !last || PlatformFileReadable(first))
+        return CopyText(path, size, first);
+    size_t length = (size_t)(last - first);
+    memcpy(folder, first, length);
+    folder[length] = '\0';
+    return FirstVolumeThere(folder, last + 1, path, size) || CopyText(path, size, first);
+}
+
 static InstallOutcome RunLocked(InstallRun *run)
 {
     const Host *host = run->FrontEnd;
@@ -605,7 +621,7 @@ static InstallOutcome RunLocked(InstallRun *run)
     // The library takes writable texts; it changes neither. The destination
     // goes to its wide call, which no OEM conversion stands in front of.
     if (!PlatformAnsiToWide(request->Destination, destination, KVET_PATH_SIZE) ||
-        !CopyText(archiveName, sizeof archiveName, request->ArchivePath) ||
+        !OpeningVolume(run, archiveName, sizeof archiveName) ||
         !CopyText(run->LastArchive, sizeof run->LastArchive, archiveName)) {
         FailWith(&outcome, "The archive or destination path is too long");
         return EndRun(run, NULL, &outcome);

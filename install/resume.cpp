@@ -11,6 +11,7 @@
 #include "install/entry_names.h"
 #include "install/fingerprint.h"
 #include "install/install_log.h"
+#include "install/release_identity.h"
 #include "install/same_place.h"
 #include "install/uninstall.h"
 #include "platform/places.h"
@@ -40,13 +41,7 @@ int InterruptedInstallation(const char *destination, long *completed)
     ReadRecordValue(&log, RECORD_BASE_DIR, recorded, sizeof recorded);
     int interrupted = CompletedOf(&log, completed);
     ProfileFree(&log);
-    // A run that continues opens the set at its first volume: with it
-    // deleted as processed, the installation cannot go on, and can still
-    // be uninstalled.
-    char first[KVET_PATH_SIZE];
-    return interrupted && PathsAreSamePlace(recorded, destination) &&
-           JoinPath(first, sizeof first, SourceDir, SetupSettings.ArchiveName) &&
-           PlatformFileReadable(first);
+    return interrupted && PathsAreSamePlace(recorded, destination);
 }
 
 int ReadInterruptedRecord(InstallRecord *record)
@@ -114,4 +109,33 @@ long KeepWhatStillMatches(InstallRecord *record, const char *destination)
     }
     record->MovedCount = moved;
     return next;
+}
+
+// The lowest-numbered volume of the set in a folder's listing.
+struct VolumeSearch {
+    const char *FirstName;
+    unsigned long Number;
+    char Name[KVET_PATH_SIZE];
+};
+
+static int NoteVolume(const char *name, void *context)
+{
+    VolumeSearch *search = (VolumeSearch *)context;
+    unsigned long number;
+    if (VolumeNumber(search->FirstName, name, &number) &&
+        (!search->Name[0] || number < search->Number)) {
+        search->Number = number;
+        CopyText(search->Name, sizeof search->Name, name);
+    }
+    return 1;
+}
+
+int FirstVolumeThere(const char *folder, const char *firstName, char *path, size_t size)
+{
+    char first[KVET_PATH_SIZE];
+    if (JoinPath(first, sizeof first, folder, firstName) && PlatformFileReadable(first))
+        return CopyText(path, size, first);
+    VolumeSearch search = {firstName, 0, ""};
+    return PlatformListFolder(folder, NoteVolume, &search) && search.Name[0] &&
+           JoinPath(path, size, folder, search.Name);
 }

@@ -1,6 +1,6 @@
 // Continuing an interrupted installation: whether the release's record is
 // of one into a destination, the record a continuing run starts from, the
-// files of it it keeps.
+// files of it it keeps, and the volume it opens the set at.
 #ifndef KVET_RESUME_H
 #define KVET_RESUME_H
 
@@ -13,9 +13,8 @@
 #define CONTINUE_QUESTION "The installation into %s stopped after %ld of %ld files. Continue it?"
 
 // Whether the release's record (LogPath) is whole and of an installation
-// into the same place as destination that stopped before the end, and the
-// set's first volume is there to continue it from: 1 with the files it
-// completed, 0 otherwise.
+// into the same place as destination that stopped before the end: 1 with
+// the files it completed, 0 otherwise.
 int InterruptedInstallation(const char *destination, long *completed);
 
 // The release's record whole into record (started empty): its files with
@@ -33,5 +32,10 @@ int ReadInterruptedRecord(InstallRecord *record);
 // and moving it) leaves it too. Returns the next free number in the aside
 // folder.
 long KeepWhatStillMatches(InstallRecord *record, const char *destination);
+
+// The first volume of the set whose first volume is firstName that is in
+// folder, as a full path into path (size bytes): the volumes before it
+// were processed and deleted. Returns 1, or 0 when there is none.
+int FirstVolumeThere(const char *folder, const char *firstName, char *path, size_t size);
 
 #endif

@@ -277,14 +277,6 @@ void Resume::RunCase(uint64_t seed, bool deleteVolumes)
     // As a start finds it: a killed run's journal made the record.
     RecoverJournals();
     long completed = -1;
-    // With the first volume deleted as processed there is nothing to
-    // continue from: the installation is offered for Uninstall alone.
-    if (deleteVolumes && !Exists(Volume(1))) {
-        EXPECT_FALSE(InterruptedInstallation(Destination.c_str(), &completed));
-        EXPECT_EQ(NullUninstall().Result, UNINSTALL_DONE);
-        EXPECT_EQ(Tree(Destination), before);
-        return;
-    }
     ASSERT_TRUE(InterruptedInstallation(Destination.c_str(), &completed));
     EXPECT_LT(completed, (long)Files.size());
 
