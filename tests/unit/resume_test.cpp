@@ -129,12 +129,20 @@ protected:
         UseRelease(Release);
     }
 
-    // rar widens the numbers from the tenth volume on.
+    // rar writes every volume's number with as many digits as the set
+    // needs, found once the set is made: a name must not change when the
+    // first volume is deleted.
+    size_t Digits = 0;
     std::string Volume(int n)
     {
+        if (Digits == 0) {
+            Digits = 1;
+            while (Digits < 4 && !Exists(Release + "/set.part" + std::string(Digits - 1, '0') + "1.rar"))
+                Digits++;
+        }
         std::string number = std::to_string(n);
-        if (Exists(Release + "/set.part01.rar") || (Volumes >= 10 && number.size() < 2))
-            number = "0" + number;
+        if (number.size() < Digits)
+            number = std::string(Digits - number.size(), '0') + number;
         return Release + "/set.part" + number + ".rar";
     }
 
@@ -231,6 +239,7 @@ void Resume::RunCase(uint64_t seed, bool deleteVolumes)
     setenv("LOCALAPPDATA", (Dir / name + "/appdata").c_str(), 1);
     Files.clear();
     Volumes = 0;
+    Digits = 0;
     ASSERT_NO_FATAL_FAILURE(MakeSet(&random));
     ASSERT_GE(Volumes, 2);
 
