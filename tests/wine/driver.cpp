@@ -6,7 +6,7 @@
 //
 // Usage: kvet_driver SCENARIO RELEASE_DIR [options]
 //   scenarios: install, reinstall-question, bad-archive, no-space, enter,
-//   critical, title-bar, viewer, music, log-trust, cancel-volume,
+//   critical, title-bar, viewer, music, log-trust, cancel-volume, continue-volume,
 //   delete-volumes, ended-early, install-remove, destination-refusals,
 //   full-bar, interrupted, busy, gone-destination (see the Scenario*
 //   functions below).
@@ -633,6 +633,43 @@ static void ScenarioCancelVolume(const Options &o)
             Pause(o, "cancelled");
             if (offered)
                 Uninstall(s);
+        }
+    }
+    CloseInstaller(&s);
+}
+
+// Cancel at the disk prompt, the volume back in the drive, INSTALL again:
+// the window asks to continue, and Yes completes the installation from
+// where it stopped. The pause "cancelled" lets the script note what the
+// cancelled run wrote, so that it can tell which files were written again.
+static void ScenarioContinueVolume(const Options &o)
+{
+    if (!TakeVolumeOut(o))
+        return;
+    Session s;
+    char expected[512];
+    Box box;
+    if (StartAndWait(o, &s) && EnterDestination(s, o) && PressInstall(s) &&
+        Format(expected, sizeof expected, "Insert disk with %s\\%s and click 'OK'", o.ReleaseDir,
+               o.Hold) &&
+        ExpectBox(s, RUN_TIMEOUT_MS, "the installer asks for the held volume",
+                  "KVET UnRar Notify", expected, &box) &&
+        AnswerBox(box, IDCANCEL) &&
+        CheckControlText(s, IDC_STATUS, "after Cancel the status reads Installation cancelled",
+                         "Installation cancelled")) {
+        Pause(o, "cancelled");
+        char question[512];
+        if (PutVolumeBack(o) && PressInstall(s) &&
+            Format(question, sizeof question,
+                   "The installation into %s stopped after * of %ld files. Continue it?", o.Dest,
+                   o.Files) &&
+            ExpectBoxLike(s, RUN_TIMEOUT_MS, "INSTALL asks to continue the installation",
+                          "KVET Notify", question, &box) &&
+            AnswerBox(box, IDYES)) {
+            Options whole = o;
+            whole.Hold = NULL;
+            PromptProbe none = {false, false, false};
+            FollowInstall(s, whole, NO_QUESTION, none, "Successfully installed!");
         }
     }
     CloseInstaller(&s);
@@ -1461,6 +1498,7 @@ int main(int argc, char **argv)
         {"music", ScenarioMusic, false},
         {"log-trust", ScenarioLogTrust, false},
         {"cancel-volume", ScenarioCancelVolume, true},
+        {"continue-volume", ScenarioContinueVolume, true},
         {"delete-volumes", ScenarioDeleteVolumes, true},
         {"ended-early", ScenarioEndedEarly, true},
         {"install-remove", ScenarioInstallRemove, true},
@@ -1487,8 +1525,9 @@ int main(int argc, char **argv)
             Check(false, "options", "--log is required by log-trust");
         else if (!strcmp(o.Scenario, "critical") && !o.CriticalText)
             Check(false, "options", "--critical is required by critical");
-        else if (!strcmp(o.Scenario, "cancel-volume") && !o.Hold)
-            Check(false, "options", "--hold is required by cancel-volume");
+        else if ((!strcmp(o.Scenario, "cancel-volume") || !strcmp(o.Scenario, "continue-volume")) &&
+                 !o.Hold)
+            Check(false, "options", "--hold is required by %s", o.Scenario);
         else if (!strcmp(o.Scenario, "interrupted") && o.KillAt <= 0)
             Check(false, "options", "--kill-at is required by interrupted");
         else
