@@ -107,7 +107,8 @@ enum RecordPart {
     RECORD_MADE,           // "Made": the folders at or above the destination made, outermost first
     RECORD_OWNERS,         // "Owners": the installation an original moved aside was written by,
                            // under the original's number (none: the user's)
-    RECORD_BORROWED,       // "Borrowed": "ID:PATH", a folder found in place that installation ID made
+    RECORD_BORROWED,       // "Borrowed": "ID:PATH", a folder found in place that installation
+                           // ID made
     RECORD_RUN_ID,         // "Run", key "Id": the installation's own id, its journal's
     RECORD_INTERRUPTED,    // "Interrupted", key "Completed": the run stopped before the end
                            // after completing this many files; absent for a whole installation

@@ -62,8 +62,9 @@ PlaceResult StartPlaces(EntryPlaces *places, InstallRecord *record, EntryPathSet
 // recorded and journaled, what is in the way is moved aside, and a file is
 // named in the journal. path receives the entry's full path. Returns
 // PLACE_READY, or why not (text, for PLACE_BLOCKED).
-PlaceResult ReadyEntryPlace(EntryPlaces *places, const char *name, const wchar_t *wide, int isDirectory, int known,
-                            char *path, size_t pathSize, char *text, size_t textSize);
+PlaceResult ReadyEntryPlace(EntryPlaces *places, const char *name, const wchar_t *wide,
+                            int isDirectory, int known, char *path, size_t pathSize, char *text,
+                            size_t textSize);
 
 // Lets go of what the places hold; at the end of the run.
 void EndPlaces(EntryPlaces *places);

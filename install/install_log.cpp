@@ -272,7 +272,8 @@ int FormatInstallLog(const InstallRecord *record, const char *destination, char 
 void ReadRecordValue(const Profile *record, RecordPart part, char *buffer, size_t size)
 {
     size_t length = 0;
-    const ProfileKey *key = ProfileFindKey(record, RecordParts[part].Section, RecordParts[part].Key);
+    const ProfileKey *key =
+        ProfileFindKey(record, RecordParts[part].Section, RecordParts[part].Key);
     const char *value = key ? ProfileWholeValue(key, &length) : "";
     buffer[0] = '\0';
     if (length < size) {
@@ -283,7 +284,8 @@ void ReadRecordValue(const Profile *record, RecordPart part, char *buffer, size_
 
 int KeyNumber(const ProfileKey *key, size_t *number)
 {
-    if (key->NameLength == 0 || key->NameLength > 18 || (key->Name[0] == '0' && key->NameLength > 1))
+    if (key->NameLength == 0 || key->NameLength > 18 ||
+        (key->Name[0] == '0' && key->NameLength > 1))
         return 0;
     *number = 0;
     for (size_t d = 0; d < key->NameLength; d++) {
@@ -497,7 +499,8 @@ int ReadInstallRecord(const Profile *log, InstallRecord *record)
         long number;
         size_t length;
         const char *name = ProfileWholeValue(key, &length);
-        if (!KeyNumber(key, &number) || length == 0 || length >= sizeof value || MovedOf(record, number))
+        if (!KeyNumber(key, &number) || length == 0 || length >= sizeof value ||
+            MovedOf(record, number))
             continue;
         memcpy(value, name, length);
         value[length] = 0;

@@ -80,9 +80,10 @@ static int InStore(const char *name, char *path, size_t size)
 int FolderHoldsInstallation(const char *folder)
 {
     char path[KVET_PATH_SIZE];
-    return folder[0] &&
-           ((JoinPath(path, sizeof path, folder, STORE_RECORD_NAME) && PlatformFileReadable(path)) ||
-            (JoinPath(path, sizeof path, folder, STORE_JOURNAL_NAME) && PlatformFileReadable(path)));
+    return folder[0] && ((JoinPath(path, sizeof path, folder, STORE_RECORD_NAME) &&
+                          PlatformFileReadable(path)) ||
+                         (JoinPath(path, sizeof path, folder, STORE_JOURNAL_NAME) &&
+                          PlatformFileReadable(path)));
 }
 
 int StoreHoldsInstallation(void)

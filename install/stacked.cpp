@@ -279,7 +279,8 @@ int FindMovedAway(InstallationStack *stack, const char *owner, const char *name,
             const MovedPlace *moved = &record->Moved[m];
             const char *rest = NULL;
             int same = SameEntryName(moved->Name, name);
-            if (!(same ? strcmp(moved->Owner, owner) == 0 : EntryNameBelow(name, moved->Name, &rest)))
+            if (!(same ? strcmp(moved->Owner, owner) == 0
+                       : EntryNameBelow(name, moved->Name, &rest)))
                 continue;
             PlaceMark mark;
             int placed = rest ? FormatText(path, size, "%s%c%s%c%ld%c%s", other->Destination,

@@ -223,7 +223,8 @@ static int TakeBackMovedAway(Leftovers *left, const char *baseDir, const char *n
     if (!left->Own.RunId[0] ||
         !FindMovedAway(&left->Stack, left->Own.RunId, name, place, sizeof place, &holder,
                        &number, &exact) ||
-        PlatformExamine(place, &now) != PLACE_FILE || MatchExaminedFile(place, &now, mark, LOOK_BY_TIME) != PRINT_MATCHES)
+        PlatformExamine(place, &now) != PLACE_FILE ||
+        MatchExaminedFile(place, &now, mark, LOOK_BY_TIME) != PRINT_MATCHES)
         return 0;
     PlatformDeleteExamined(place);
     if (PlatformExamine(place, &now) != PLACE_MISSING) {
@@ -279,7 +280,8 @@ static int TakeBackFolderMovedAway(Leftovers *left, const char *baseDir, const c
                        &number, &exact) ||
         PlatformExamine(place, &mark) != PLACE_FOLDER)
         return 0;
-    if (PlatformRemoveFolder(place) != REMOVAL_DONE || PlatformExamine(place, &mark) != PLACE_MISSING) {
+    if (PlatformRemoveFolder(place) != REMOVAL_DONE ||
+        PlatformExamine(place, &mark) != PLACE_MISSING) {
         if (exact)
             ChangeStackedSlot(holder, number, "");
         return 1;
@@ -573,7 +575,8 @@ static void RemoveBorrowed(const char *baseDir, Leftovers *left, int fullPaths)
         if (!SplitRunValue(value, id, &name) || IsFullPath(name) != fullPaths)
             continue;
         if (IdRecorded(&left->Stack, id)) {
-            left->Listed &= AddEntry(&left->Remaining.Borrowed, &left->Remaining.BorrowedCount, value);
+            left->Listed &=
+                AddEntry(&left->Remaining.Borrowed, &left->Remaining.BorrowedCount, value);
             continue;
         }
         int full = IsFullPath(name);
@@ -607,7 +610,8 @@ static void RemoveMadeFolders(const Profile *log, Leftovers *left)
         PlaceKind kind = PlatformExamine(path, &mark);
         if (kind == PLACE_MISSING)
             continue;
-        PlatformRemoval removal = kind == PLACE_FOLDER ? PlatformRemoveFolder(path) : REMOVAL_FAILED;
+        PlatformRemoval removal =
+            kind == PLACE_FOLDER ? PlatformRemoveFolder(path) : REMOVAL_FAILED;
         if (removal == REMOVAL_FAILED && kind == PLACE_FOLDER)
             NoteFailure(left, path);
         // One that stays holds the outer ones.
